@@ -10,3 +10,8 @@ if(NOT MJPEG_WINDOWS)
   target_compile_definitions(trace_two_modules_test PRIVATE TRACE_MODULE_A="$<TARGET_FILE:trace_module_a>"
                                                             TRACE_MODULE_B="$<TARGET_FILE:trace_module_b>")
 endif()
+mjpeg_add_test(trace_calls_test SOURCES tests/trace/trace_calls_test.cpp LIBS trace NATIVE_ONLY)
+mjpeg_add_test(trace_buffer_test SOURCES tests/trace/buffer_test.cpp LIBS trace)
+mjpeg_add_test(trace_owner_lock_test SOURCES tests/trace/owner_lock_test.cpp LIBS trace)
+mjpeg_add_test(trace_error_names_test SOURCES tests/trace/error_names_test.cpp LIBS trace)
+mjpeg_add_test(trace_stopwatch_test SOURCES tests/trace/stopwatch_test.cpp LIBS trace)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "tests/trace/trace_test_support.h"
 #include "trace/trace_calls.h"
@@ -169,6 +170,56 @@ TEST_F(TraceWriterTest, AfterTheUnloadStepAHolderGivesNoWriter) {
   module.Unload();
   EXPECT_EQ(module.GetWriter(kPath, TRACE_MAPPING_NUMBER), nullptr);
   EXPECT_EQ(Writer()->References(), 1) << "the unloaded module gave its reference back";
+}
+
+TEST_F(TraceWriterTest, CloseWithoutTheBlockKeepsItsReferenceButStillWritesAndStopsItsTimer) {
+  const WCHAR path[] = L"c:\\busy.txt";
+  TraceSetFileName(path);
+  char name[400];
+  snprintf(name, sizeof name, "%08X.%d.c:/busy.txt", static_cast<unsigned>(GetCurrentProcessId()), TRACE_MAPPING_NUMBER);
+  TracePrintf("pending");
+  CTraceWriter *writer = Writer();
+  ASSERT_NE(writer, nullptr);
+  ASSERT_TRUE(writer->HasTimer());
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+  auto *block = static_cast<TraceSharedBlock *>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TraceSharedBlock)));
+  ASSERT_NE(block, nullptr);
+  block->busy = 1;  // another party holds the block for longer than Close waits
+  CloseTraceWriter();
+  EXPECT_EQ(ReadWholeFile(drive.Path("busy.txt")), kBom + "pending");
+  EXPECT_FALSE(writer->HasTimer());
+  EXPECT_EQ(writer->References(), 1) << "leaked, never freed under another module";
+  EXPECT_EQ(block->writer, writer);
+  EXPECT_EQ(block->busy, 1) << "no count given back that was not taken";
+  block->busy = 0;
+  UnmapViewOfFile(block);
+  CloseHandle(mapping);
+}
+
+TEST_F(TraceWriterTest, LinesFromManyThreadsArriveWhole) {
+  PlatformTestSetFakeClock(nullptr);  // the real timer flushes while the threads trace
+  constexpr int kThreads = 4, kLines = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) TracePrintf("thread %d line %03d\n", t, i);
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  CloseTraceWriter();
+  std::string text = ReadWholeFile(drive.Path("TULMTrace.txt"));
+  for (int t = 0; t < kThreads; ++t) {
+    size_t last = 0;
+    for (int i = 0; i < kLines; ++i) {
+      char line[40];
+      snprintf(line, sizeof line, "thread %d line %03d\r\n", t, i);
+      size_t at = text.find(line);
+      ASSERT_NE(at, std::string::npos) << line;
+      EXPECT_GE(at, last) << "a thread's lines keep their order";
+      last = at;
+    }
+  }
+  EXPECT_EQ(text.size(), kBom.size() + kThreads * kLines * std::string("thread 0 line 000\r\n").size());
 }
 
 }  // namespace

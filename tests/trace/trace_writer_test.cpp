@@ -191,7 +191,10 @@ TEST_F(TraceWriterTest, CloseWithoutTheBlockKeepsItsReferenceButStillWritesAndSt
   EXPECT_EQ(writer->References(), 1) << "leaked, never freed under another module";
   EXPECT_EQ(block->writer, writer);
   EXPECT_EQ(block->busy, 1) << "no count given back that was not taken";
+  // The test gives the leaked reference back itself.
   block->busy = 0;
+  block->writer = nullptr;
+  EXPECT_EQ(writer->Release(), 0);
   UnmapViewOfFile(block);
   CloseHandle(mapping);
 }

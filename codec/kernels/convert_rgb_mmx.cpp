@@ -100,6 +100,7 @@ template <class Pixel>
 MJPEG_INLINE_MMX void Convert444(const uint8_t* const* rows, int16_t* y) {
   for (int row = 0; row < 8; ++row) {
     const uint8_t* p = rows[row];
+#pragma GCC unroll 2
     for (int x = 0; x < 8; x += 4, p += 4 * Pixel::kBytes) {
       const Luma l = ToLuma(Pixel::Load(p));
       const __m64 cb = _mm_mulhi_pi16(l.u, _mm_set1_pi16(kCb));
@@ -116,6 +117,7 @@ template <class Pixel>
 MJPEG_INLINE_MMX void Convert422(const uint8_t* const* rows, int16_t* y) {
   for (int row = 0; row < 8; ++row) {
     const uint8_t* p = rows[row];
+#pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8, p += 8 * Pixel::kBytes) {
       const Luma a = ToLuma(Pixel::Load(p));
       const Luma b = ToLuma(Pixel::Load(p + 4 * Pixel::kBytes));
@@ -137,8 +139,10 @@ MJPEG_INLINE_MMX void Convert420(const uint8_t* const* rows, int16_t* y) {
   const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
   for (int cy = 0; cy < 8; ++cy) {
     int16_t* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
+#pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8) {
       __m64 cb = _mm_setzero_si64(), cr = _mm_setzero_si64();
+#pragma GCC unroll 2
       for (int dy = 0; dy < 2; ++dy) {
         const uint8_t* p = rows[2 * cy + dy] + x * Pixel::kBytes;
         const Luma a = ToLuma(Pixel::Load(p));

@@ -54,7 +54,7 @@ bool Writes16Bit(ToBlocksConverter c) {
 
 }  // namespace
 
-void SelectToBlocksConverter(const CodecContext* context, ToBlocksConverter* converter, uint32_t* flags) {
+void SelectToBlocksConverter(const CodecContext* context, ToBlocksConverter* converter, ConverterFlags* flags) {
   const bool maySIMD = (*flags & ConverterMaySIMD) != 0;
   ToBlocksConverter chosen;
   switch (context->LayoutWork) {

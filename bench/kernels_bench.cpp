@@ -44,7 +44,8 @@ void FreeContext(CodecContext* c) {
 
 // args: layout, pixel format, pixel code, level.
 void BM_ConvertFrame(benchmark::State& state) {
-  const Road road{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
+  const Road road{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                  static_cast<int>(state.range(2))};
   const int level = static_cast<int>(state.range(3));
   if (level > DetectSIMDLevel()) {
     state.SkipWithError("level not available");
@@ -56,7 +57,8 @@ void BM_ConvertFrame(benchmark::State& state) {
   std::mt19937 rng(1);
   for (auto& b : frame) b = static_cast<uint8_t>(rng());
   ToBlocksConverter converter = nullptr;
-  uint32_t flags = level != 0 && (road.pixelCode == 3 || road.pixelCode == 4) ? uint32_t{ConverterMaySIMD} : 0u;
+  uint32_t flags =
+      level != 0 && (road.pixelCode == 3 || road.pixelCode == 4) ? uint32_t{ConverterMaySIMD} : 0u;
   SelectToBlocksConverter(c, &converter, &flags);
   const int blocks = 64 * (road.layout == 2 ? 3 : road.layout == 1 ? 4 : 6);
   for (auto _ : state) {

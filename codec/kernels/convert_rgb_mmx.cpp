@@ -7,12 +7,12 @@
 namespace {
 
 // Fixed-point weights in units of 2^-15.
-constexpr short kYB = 3735;     // 0.114
-constexpr short kYR = 9797;     // 0.299
-constexpr short kYG = 19234;    // 0.587
-constexpr short kCb = 18492;    // 0.5 / 0.886
-constexpr short kCr = 23372;    // 0.5 / 0.701
-constexpr short kCb2 = 9246;    // halves, for 4:2:0
+constexpr short kYB = 3735;   // 0.114
+constexpr short kYR = 9797;   // 0.299
+constexpr short kYG = 19234;  // 0.587
+constexpr short kCb = 18492;  // 0.5 / 0.886
+constexpr short kCr = 23372;  // 0.5 / 0.701
+constexpr short kCb2 = 9246;  // halves, for 4:2:0
 constexpr short kCr2 = 11686;
 
 MJPEG_INLINE_MMX __m64 Load64(const uint8_t* p) {
@@ -40,8 +40,8 @@ struct Channels {
 MJPEG_INLINE_MMX Channels Gather(__m64 p0, __m64 p1, __m64 p2, __m64 p3) {
   const __m64 zero = _mm_setzero_si64();
   const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
-  const __m64 t0 = _mm_unpacklo_pi8(p0, p1);  // B0 B1 G0 G1 R0 R1 . .
-  const __m64 t1 = _mm_unpacklo_pi8(p2, p3);  // B2 B3 G2 G3 R2 R3 . .
+  const __m64 t0 = _mm_unpacklo_pi8(p0, p1);   // B0 B1 G0 G1 R0 R1 . .
+  const __m64 t1 = _mm_unpacklo_pi8(p2, p3);   // B2 B3 G2 G3 R2 R3 . .
   const __m64 bg = _mm_unpacklo_pi16(t0, t1);  // B0 B1 B2 B3 G0 G1 G2 G3
   const __m64 r = _mm_unpackhi_pi16(t0, t1);   // R0 R1 R2 R3 . . . .
   Channels c;
@@ -81,8 +81,9 @@ struct Luma {
 };
 MJPEG_INLINE_MMX Luma ToLuma(const Channels& c) {
   Luma l;
-  l.y = _mm_add_pi16(_mm_add_pi16(_mm_mulhi_pi16(c.b, _mm_set1_pi16(kYB)), _mm_mulhi_pi16(c.r, _mm_set1_pi16(kYR))),
-                     _mm_mulhi_pi16(c.g, _mm_set1_pi16(kYG)));
+  l.y = _mm_add_pi16(
+      _mm_add_pi16(_mm_mulhi_pi16(c.b, _mm_set1_pi16(kYB)), _mm_mulhi_pi16(c.r, _mm_set1_pi16(kYR))),
+      _mm_mulhi_pi16(c.g, _mm_set1_pi16(kYG)));
   l.u = _mm_sub_pi16(_mm_srai_pi16(c.b, 1), l.y);
   l.v = _mm_sub_pi16(_mm_srai_pi16(c.r, 1), l.y);
   return l;

@@ -42,7 +42,7 @@ FDCT_INLINE void TransposeQuarter(__m64& r0, __m64& r1, __m64& r2, __m64& r3) {
 template <class Pass>
 FDCT_INLINE void TransformBlock(int16_t* block) {
   __m64 left[8], right[8];  // columns 0..3 and 4..7 of each row
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     left[k] = LoadQuad(block + 8 * k);
     right[k] = LoadQuad(block + 8 * k + 4);
@@ -53,7 +53,7 @@ FDCT_INLINE void TransformBlock(int16_t* block) {
   TransposeQuarter(right[4], right[5], right[6], right[7]);
   TransposeQuarter(left[4], left[5], left[6], left[7]);
   TransposeQuarter(right[0], right[1], right[2], right[3]);
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int k = 0; k < 4; ++k) {
     const __m64 swap = right[k];
     right[k] = left[k + 4];
@@ -61,7 +61,7 @@ FDCT_INLINE void TransformBlock(int16_t* block) {
   }
   Pass::template Run<false>(left);
   Pass::template Run<false>(right);
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     StoreQuad(block + 8 * k, left[k]);
     StoreQuad(block + 8 * k + 4, right[k]);

@@ -2,9 +2,6 @@
 # store, the object with its codec settings and sampling, negotiation (which
 # needs the native layer: Wine lacks MFInitAMMediaTypeFromMFMediaType), the
 # lock order under several threads, and the type library.
-if(NOT TARGET transform)
-  return()
-endif()
 mjpeg_add_test(transform_quality_test SOURCES tests/transform/quality_test.cpp LIBS transform)
 mjpeg_add_test(transform_media_type_functions_test SOURCES tests/transform/media_type_functions_test.cpp LIBS transform)
 mjpeg_add_test(transform_attributes_test SOURCES tests/transform/attributes_test.cpp LIBS transform)

@@ -12,7 +12,10 @@ namespace {
 // An address in the never-mapped first page, hidden from the optimiser.
 volatile uintptr_t invalidAddress = 16;
 
-void WriteInvalidAddress(void *) { *reinterpret_cast<volatile int *>(invalidAddress) = 1; }
+// Not instrumented by ThreadSanitizer, which would take the faulting store for a shared one.
+__attribute__((no_sanitize_thread)) void WriteInvalidAddress(void *) {
+  *reinterpret_cast<volatile int *>(invalidAddress) = 1;
+}
 
 // A real processor divide error, not one the undefined-behaviour sanitizer stops first.
 __attribute__((no_sanitize_undefined)) void DivideByZero(void *context) {

@@ -62,11 +62,12 @@ class TestStream {
     destination_.memory.assign(static_cast<size_t>(capacity) + kGuardBytes, kGuardByte);
     destination_.capacity = capacity;
     destination_.windowLimit = windowLimit;
+    previous_ = CurrentDestination();
     CurrentDestination() = &destination_;
     context_->DestinationCallback = TestDestinationCallback;
   }
   ~TestStream() {
-    CurrentDestination() = nullptr;
+    CurrentDestination() = previous_;
     FreeCodecContext(context_);
     FreeRawBlock(context_);
   }
@@ -110,6 +111,7 @@ class TestStream {
  private:
   CodecContext* context_;
   TestDestination destination_;
+  TestDestination* previous_ = nullptr;
 };
 
 // Expected entropy-coded data: bits appended in order, packed into bytes with

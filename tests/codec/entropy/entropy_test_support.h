@@ -13,7 +13,11 @@
 #include "codec/bit_writer.h"
 #include "codec/codec_context.h"
 #include "codec/kernels/huffman_tables.h"
+#include "codec/kernels/quant_tables.h"
 #include "codec/output_stream.h"
+#include "codec/sampling_layouts.h"
+#include "codec/scan_script.h"
+#include "codec/segment_writer.h"
 #include "codec/standard_tables.h"
 
 namespace entropy_test {
@@ -149,5 +153,40 @@ struct StandardEncodeTables {
     BuildHuffmanEncodeTable(reinterpret_cast<const uint8_t*>(&AnnexKChrominanceAC), &chromaAC);
   }
 };
+
+// A context as the compress entry and the driver leave it before the header:
+// the layout's default source tables, quantisation scaled by `factor`, the
+// frame size, the component geometry's count and the scan script.
+inline void PrepareFrame(TestStream& stream, int32_t width, int32_t height, int32_t factor,
+                  uint32_t flags = kFlagNoDHT) {
+  CodecContext* c = stream.context();
+  c->Width = c->BandWidth = width;
+  c->Height = c->BandHeight = height;
+  c->CodecFlags |= flags;
+  c->QualityFactor = factor;
+  const LayoutTableSet& set = LayoutTableSets[c->SamplingLayoutIndex];
+  c->ScanComponents = set.ComponentCount;
+  for (int32_t i = 0; i < set.ComponentCount; ++i) {
+    c->DCTableRef[i] = set.DCRefs[i];
+    c->ACTableRef[i] = set.ACRefs[i];
+  }
+  if ((flags & kFlagLossless) == 0) {
+    // Components with the same base share a scaled slot, as the driver does.
+    int32_t slots = 0;
+    for (int32_t i = 0; i < set.ComponentCount; ++i) {
+      int32_t slot = -1;
+      for (int32_t j = 0; j < i; ++j) {
+        if (set.QuantRefs[j] == set.QuantRefs[i]) slot = j;
+      }
+      if (slot < 0) {
+        EXPECT_EQ(ScaleQuantTable(set.QuantRefs[i], factor, &c->QuantTables[slots]), kCodecOk);
+        c->QuantTableRef[i] = c->QuantTables[slots++].Values;
+      } else {
+        c->QuantTableRef[i] = c->QuantTableRef[slot];
+      }
+    }
+  }
+  EXPECT_EQ(SetupScanScript(c), kCodecOk);
+}
 
 }  // namespace entropy_test

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "codec/codec_heap.h"
-#include "codec/kernels/quant_tables.h"
-#include "codec/scan_script.h"
 #include "entropy_test_support.h"
 
 namespace {
 
+using entropy_test::PrepareFrame;
 using entropy_test::TestStream;
 using Bytes = std::vector<uint8_t>;
 
@@ -23,41 +22,6 @@ void Append(Bytes& out, const void* data, size_t n) {
   out.insert(out.end(), p, p + n);
 }
 void Append16(Bytes& out, uint32_t v) { Append(out, {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }
-
-// A context as the compress entry and the driver leave it before the header:
-// the layout's default source tables, quantisation scaled by `factor`, the
-// frame size, the component geometry's count and the scan script.
-void PrepareFrame(TestStream& stream, int32_t width, int32_t height, int32_t factor,
-                  uint32_t flags = kFlagNoDHT) {
-  CodecContext* c = stream.context();
-  c->Width = c->BandWidth = width;
-  c->Height = c->BandHeight = height;
-  c->CodecFlags |= flags;
-  c->QualityFactor = factor;
-  const LayoutTableSet& set = LayoutTableSets[c->SamplingLayoutIndex];
-  c->ScanComponents = set.ComponentCount;
-  for (int32_t i = 0; i < set.ComponentCount; ++i) {
-    c->DCTableRef[i] = set.DCRefs[i];
-    c->ACTableRef[i] = set.ACRefs[i];
-  }
-  if ((flags & kFlagLossless) == 0) {
-    // Components with the same base share a scaled slot, as the driver does.
-    int32_t slots = 0;
-    for (int32_t i = 0; i < set.ComponentCount; ++i) {
-      int32_t slot = -1;
-      for (int32_t j = 0; j < i; ++j) {
-        if (set.QuantRefs[j] == set.QuantRefs[i]) slot = j;
-      }
-      if (slot < 0) {
-        EXPECT_EQ(ScaleQuantTable(set.QuantRefs[i], factor, &c->QuantTables[slots]), kCodecOk);
-        c->QuantTableRef[i] = c->QuantTables[slots++].Values;
-      } else {
-        c->QuantTableRef[i] = c->QuantTableRef[slot];
-      }
-    }
-  }
-  EXPECT_EQ(SetupScanScript(c), kCodecOk);
-}
 
 CodecStatus WriteFullHeader(TestStream& stream) {
   CodecStatus status = WriteHeaderSegments(stream.context());

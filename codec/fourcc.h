@@ -1,0 +1,23 @@
+// FOURCCs and the format GUID of the system's own pixel formats, the same in
+// both builds (no SDK names them).
+#pragma once
+#include <cstdint>
+#include <guiddef.h>
+
+constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+}
+
+constexpr uint32_t FOURCC_YUY2 = MakeFourCC('Y', 'U', 'Y', '2');
+constexpr uint32_t FOURCC_UYVY = MakeFourCC('U', 'Y', 'V', 'Y');
+constexpr uint32_t FOURCC_MJPG = MakeFourCC('M', 'J', 'P', 'G');
+// Grayscale frames of 12 or 16 bits per pixel.
+constexpr uint32_t FOURCC_TGRY = MakeFourCC('T', 'G', 'R', 'Y');
+
+// Format type of the grayscale video-info block: a VIDEOINFOHEADER followed by
+// 56 bytes of the system's own. {57E234EB-63F0-4355-B07D-DF4FF65D7AD9}
+inline constexpr GUID TGRYVideoInfoFormat = {
+    0x57e234eb, 0x63f0, 0x4355, {0xb0, 0x7d, 0xdf, 0x4f, 0xf6, 0x5d, 0x7a, 0xd9}};

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr uint32_t kMaxMultiplier = 32767;
-constexpr uint32_t kMaxQuantValue = 32767;  // what a 16-bit DQT entry can carry
+// Quantisers stay within the signed 16-bit range the kernels multiply in.
+constexpr uint32_t kMaxQuantValue = 32767;
 constexpr uint32_t kMinQuantValue = 2;
 
 // AAN scale factors in units of 1/30000: 30000 / sqrt(2) for k = 0, else

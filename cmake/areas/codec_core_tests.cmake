@@ -1,0 +1,7 @@
+# Tests of the codec context, its tables and the output stream.
+mjpeg_add_test(codec_context_test SOURCES tests/codec/core/codec_context_test.cpp LIBS codec)
+mjpeg_add_test(codec_output_stream_test SOURCES tests/codec/core/output_stream_test.cpp LIBS codec)
+mjpeg_add_test(codec_standard_tables_test SOURCES tests/codec/core/standard_tables_test.cpp LIBS codec)
+# Compares with the system's cjpeg.
+mjpeg_add_test(codec_standard_tables_peer_test
+  SOURCES tests/codec/core/standard_tables_peer_test.cpp LIBS codec NATIVE_ONLY)

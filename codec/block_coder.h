@@ -7,6 +7,7 @@
 // codec/bit_writer.h); the coders always write (no counting mode).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_writer.h"
 #include "codec/codec_context.h"
@@ -107,6 +108,31 @@ inline uint64_t NonZeroMask(const Coefficient* c) {
   for (int i = 0; i < 32; ++i) low |= static_cast<uint32_t>(c[i] != 0) << i;
   for (int i = 0; i < 32; ++i) high |= static_cast<uint32_t>(c[32 + i] != 0) << i;
   return ((static_cast<uint64_t>(high) << 32) | low) & ~1ull;
+}
+
+// The 16-bit form, four coefficients a 64-bit word at a time: a lane is not
+// zero exactly when its low 15 bits plus 0x7FFF carry into bit 15 or its
+// bit 15 is set; the four flags are then gathered into four adjacent bits.
+// Runs of zero coefficients (most of a block's high frequencies) cost one
+// test per eight.
+template <>
+inline uint64_t NonZeroMask<int16_t>(const int16_t* c) {
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull;
+  constexpr uint64_t kTop = 0x8000800080008000ull;
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, c + i, 8);
+    std::memcpy(&b, c + i + 4, 8);
+    if ((a | b) == 0) continue;
+    uint64_t fa = ((((a & kLow) + kLow) | a) & kTop) >> 15;  // flags at bits 0, 16, 32, 48
+    uint64_t fb = ((((b & kLow) + kLow) | b) & kTop) >> 11;  // flags at bits 4, 20, 36, 52
+    uint64_t f = fa | fb;
+    f |= f >> 15;  // lane 1 next to lane 0, lane 3 next to lane 2
+    f |= f >> 30;  // lanes 2 and 3 next to them
+    mask |= (f & 0xFF) << i;
+  }
+  return mask & ~1ull;
 }
 
 // A value's magnitude category and extra bits. The category of |v| is its

@@ -49,6 +49,16 @@ FDCT_INLINE void TransposeBlock(int16_t* block) {
 // product, packed back to 16 bits (saturating).
 template <int kShift>
 FDCT_INLINE __m64 QuantizeQuad(__m64 x, __m64 m) {
+  if (kShift == 15) {
+    // In 16-bit lanes: X * m = hi * 2^16 + lo (lo unsigned), so
+    // (X * m + 2^14) >> 15 = 2 * hi + (((lo >> 14) + 1) >> 1). With |X| at
+    // most 2^15 and m below 2^15 the result always fits 16 bits, so this is
+    // the saturating 32-bit form's value.
+    const __m64 lo = _mm_mullo_pi16(x, m);
+    const __m64 hi = _mm_mulhi_pi16(x, m);
+    const __m64 carry = _mm_srli_pi16(_mm_add_pi16(_mm_srli_pi16(lo, 14), _mm_set1_pi16(1)), 1);
+    return _mm_add_pi16(_mm_add_pi16(hi, hi), carry);
+  }
   const __m64 round = _mm_set1_pi32(1 << (kShift - 1));
   const __m64 lo = _mm_mullo_pi16(x, m);
   const __m64 hi = _mm_mulhi_pi16(x, m);

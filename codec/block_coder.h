@@ -7,6 +7,7 @@
 // codec/bit_writer.h); the coders always write (no counting mode).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -132,13 +133,36 @@ inline uint64_t NonZeroMask(const int32_t* c) {
 #else
 // Eight 0/1 bytes at a time, gathered into eight bits by one multiplication
 // (each byte's bit lands in the top byte at its own position).
-template <typename Coefficient>
-inline uint64_t NonZeroMask(const Coefficient* c) {
+inline uint64_t NonZeroMask(const int32_t* c) {
   uint64_t mask = 0;
   for (int q = 0; q < 8; ++q) {
     uint64_t flags = 0;
     for (int i = 0; i < 8; ++i) flags |= static_cast<uint64_t>(c[8 * q + i] != 0) << (8 * i);
     mask |= ((flags * 0x0102040810204080ull) >> 56) << (8 * q);
+  }
+  return mask & ~1ull;
+}
+
+// The 16-bit form, four coefficients a 64-bit word at a time: a lane is not
+// zero exactly when its low 15 bits plus 0x7FFF carry into bit 15 or its
+// bit 15 is set; the four flags are then gathered into four adjacent bits.
+// Runs of zero coefficients (most of a block's high frequencies) cost one
+// test per eight.
+inline uint64_t NonZeroMask(const int16_t* c) {
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull;
+  constexpr uint64_t kTop = 0x8000800080008000ull;
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, c + i, 8);
+    std::memcpy(&b, c + i + 4, 8);
+    if ((a | b) == 0) continue;
+    uint64_t fa = ((((a & kLow) + kLow) | a) & kTop) >> 15;  // flags at bits 0, 16, 32, 48
+    uint64_t fb = ((((b & kLow) + kLow) | b) & kTop) >> 11;  // flags at bits 4, 20, 36, 52
+    uint64_t f = fa | fb;
+    f |= f >> 15;  // lane 1 next to lane 0, lane 3 next to lane 2
+    f |= f >> 30;  // lanes 2 and 3 next to them
+    mask |= (f & 0xFF) << i;
   }
   return mask & ~1ull;
 }

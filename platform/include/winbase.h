@@ -1,5 +1,20 @@
-// winbase functions of the stand-in layer (native build only); filled by their area.
+// Kernel functions of the stand-in layer (native build only), one header per
+// API set as the SDK splits them; add a new set as its own header here.
 #pragma once
 #include <winnt.h>
 #include <windef.h>
 #include <winerror.h>
+#include <minwinbase.h>
+#include <interlockedapi.h>
+#include <errhandlingapi.h>
+#include <handleapi.h>
+#include <synchapi.h>
+#include <processthreadsapi.h>
+#include <heapapi.h>
+#include <sysinfoapi.h>
+#include <profileapi.h>
+#include <debugapi.h>
+#include <fileapi.h>
+#include <memoryapi.h>
+#include <threadpoollegacyapiset.h>
+#include <stringapiset.h>

@@ -116,3 +116,10 @@ inline HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_TIMEOUT 1460L
+
+// Kernel codes the stand-in file, mapping and conversion functions report.
+#define ERROR_GEN_FAILURE 31L
+#define ERROR_NEGATIVE_SEEK 131L
+#define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_MAPPED_ALIGNMENT 1132L

@@ -5,6 +5,7 @@
 #include <mfapi.h>
 #include <mfidl.h>
 #include <mftransform.h>
+#include <oleauto.h>
 #include <strmif.h>
 #include <uuids.h>
 #include <amvideo.h>

@@ -1,0 +1,8 @@
+# Tests of the colour converters, the forward DCT kernels and the processor
+# probe. In the i686 build they run under Wine, where the level 1 and 2
+# kernels execute real MMX and SSE integer instructions.
+mjpeg_add_test(codec_kernels_test
+  SOURCES tests/codec/kernels/convert_test.cpp
+          tests/codec/kernels/fdct_test.cpp
+          tests/codec/kernels/simd_level_test.cpp
+  LIBS codec)

@@ -1,9 +1,11 @@
 // CMFEncMJPEG: ICodecAPI. Two names, CODECAPI_AVEncCommonQuality and
 // CODECAPI_AVEncCommonQualityVsSpeed, share the one Quality; the rate control
 // mode always reads as quality mode. No method takes the object lock.
-#include <codecapi.h>
-
 #include "transform/mf_enc_mjpeg.h"
+
+#include <codecapi.h>
+#include <oleauto.h>
+
 #include "transform/quality.h"
 
 namespace {

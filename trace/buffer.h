@@ -84,6 +84,8 @@ class CBuffer : public CBaseBuffer {
   ~CBuffer() override;
   void ReleaseStorage() override;
 
+  using CBaseBuffer::Swap;
+  // Also exchanges the secondary buffers.
   HRESULT Swap(CBuffer *other);
   // A null source or 0 bytes deletes the secondary buffer.
   HRESULT SetSecondary(const void *source, LONG bytes);

@@ -35,7 +35,9 @@ void StoreWriter(CTraceWriter *volatile *slot, CTraceWriter *writer) {
 
 CTraceWriterHolder::CTraceWriterHolder() : m_mapping(nullptr), m_writer(nullptr), m_closing(0) {}
 
-CTraceWriterHolder::~CTraceWriterHolder() {
+CTraceWriterHolder::~CTraceWriterHolder() { Unload(); }
+
+void CTraceWriterHolder::Unload() {
   InterlockedExchange(&m_closing, 1);
   Close();
 }

@@ -17,8 +17,10 @@ struct TraceSharedBlock {
 class CTraceWriterHolder {
  public:
   CTraceWriterHolder();
-  // The module's unload step: no writer from now on, then Close.
+  // Runs the unload step.
   ~CTraceWriterHolder();
+  // The module's unload step: no writer from now on, then Close.
+  void Unload();
   CTraceWriterHolder(const CTraceWriterHolder &) = delete;
   CTraceWriterHolder &operator=(const CTraceWriterHolder &) = delete;
 

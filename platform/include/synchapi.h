@@ -2,6 +2,8 @@
 #pragma once
 #include <minwinbase.h>
 
+#define INFINITE 0xFFFFFFFF
+
 extern "C" {
 WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);

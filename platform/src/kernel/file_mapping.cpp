@@ -155,12 +155,15 @@ extern "C" LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesire
 extern "C" BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
   std::shared_ptr<Section> section;  // released after the lock
   std::lock_guard<std::mutex> guard(g_lock);
-  auto it = g_views->find(lpBaseAddress);
-  if (it == g_views->end()) {
+  // Any address inside a view names it, as on Windows.
+  auto it = g_views->upper_bound(lpBaseAddress);
+  if (it != g_views->begin()) --it;
+  if (it == g_views->end() || lpBaseAddress < it->first ||
+      static_cast<const BYTE *>(lpBaseAddress) >= static_cast<const BYTE *>(it->first) + it->second.length) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  munmap(const_cast<void *>(lpBaseAddress), it->second.length);
+  munmap(const_cast<void *>(it->first), it->second.length);
   section = std::move(it->second.section);
   g_views->erase(it);
   return TRUE;

@@ -82,7 +82,7 @@ HANDLE OpenNative(const std::string &path, DWORD access, DWORD share, DWORD disp
   if (disposition == CREATE_NEW) flags |= O_EXCL;
   bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (truncate) {
-    if (!(access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED);
+    if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED);
     flags |= O_TRUNC;
   }
   int fd = open(path.c_str(), flags, 0666);

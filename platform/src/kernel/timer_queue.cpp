@@ -33,9 +33,6 @@ struct TimerQueue : kernel::KernelObject {
   std::thread thread;
 
   void Run();
-  bool AnyRunning() const {
-    return std::any_of(timers.begin(), timers.end(), [](const std::shared_ptr<Timer> &t) { return t->running; });
-  }
 };
 
 void TimerQueue::Run() {

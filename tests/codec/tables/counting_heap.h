@@ -1,0 +1,56 @@
+// A codec heap that counts its blocks, can be told to fail an allocation, and
+// notices a release of a block it does not hold (a double free).
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <set>
+
+#include "codec/codec_heap.h"
+
+class CountingHeap {
+ public:
+  CountingHeap() {
+    active_ = this;
+    const CodecHeapHooks hooks = {&Allocate, &Release};
+    previous_ = SetCodecHeapHooks(&hooks);
+  }
+  ~CountingHeap() {
+    SetCodecHeapHooks(&previous_);
+    for (void* block : live_) std::free(block);
+    active_ = nullptr;
+  }
+  CountingHeap(const CountingHeap&) = delete;
+  CountingHeap& operator=(const CountingHeap&) = delete;
+
+  size_t Live() const { return live_.size(); }
+  size_t Allocations() const { return allocations_; }
+  size_t BadReleases() const { return badReleases_; }
+  // The allocation with this number (0 = the next one) fails; -1 = none.
+  void FailAllocation(long index) { failAt_ = index < 0 ? -1 : static_cast<long>(allocations_) + index; }
+
+ private:
+  static void* Allocate(size_t bytes) {
+    CountingHeap& heap = *active_;
+    const long index = static_cast<long>(heap.allocations_++);
+    if (index == heap.failAt_) return nullptr;
+    void* block = std::malloc(bytes ? bytes : 1);
+    if (block != nullptr) heap.live_.insert(block);
+    return block;
+  }
+  static void Release(void* block) {
+    CountingHeap& heap = *active_;
+    if (heap.live_.erase(block) == 0) {
+      ++heap.badReleases_;  // not ours, or released twice: keep it, don't free
+      return;
+    }
+    std::free(block);
+  }
+
+  static inline CountingHeap* active_ = nullptr;
+  CodecHeapHooks previous_{};
+  std::set<void*> live_;
+  size_t allocations_ = 0;
+  size_t badReleases_ = 0;
+  long failAt_ = -1;
+};

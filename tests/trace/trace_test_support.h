@@ -1,0 +1,41 @@
+// Scratch folders and file reading for the trace tests (native build).
+#pragma once
+#include <platform_test_seams.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// Points drive c of the layer at a fresh folder of this test process.
+class ScratchDrive {
+ public:
+  explicit ScratchDrive(const char *name) {
+    m_root = "/tmp/mjpeg-trace-tests-" + std::to_string(getpid()) + "-" + name;
+    std::string command = "rm -rf '" + m_root + "'";
+    if (system(command.c_str()) != 0) m_root.clear();
+    PlatformTestSetDriveRoot(m_root.c_str());
+  }
+  ~ScratchDrive() {
+    std::string command = "rm -rf '" + m_root + "'";
+    if (system(command.c_str()) != 0) m_root.clear();
+    PlatformTestSetDriveRoot(nullptr);
+  }
+  // The native path of "c:\<relative>" (relative with "/").
+  std::string Path(const std::string &relative) const { return m_root + "/c/" + relative; }
+
+ private:
+  std::string m_root;
+};
+
+inline bool FileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+inline std::string ReadWholeFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline const std::string kBom = "\xEF\xBB\xBF";

@@ -9,15 +9,17 @@ add_library(server OBJECT
   server/registry_functions.cpp
   server/type_library.cpp
 )
-target_link_libraries(server PUBLIC transform mjpeg_flags)
+target_link_libraries(server PUBLIC transform baseclasses mjpeg_flags)
 
 # The module exports exactly the four entry points of an in-process server:
 # through the .def file on Windows, through an export list natively.
 add_library(TMFEncMJPEG MODULE $<TARGET_OBJECTS:server>)
-target_link_libraries(TMFEncMJPEG PRIVATE transform codec trace platform mjpeg_flags)
+target_link_libraries(TMFEncMJPEG PRIVATE transform baseclasses codec trace platform mjpeg_flags)
 set_target_properties(TMFEncMJPEG PROPERTIES PREFIX "")
 if(MJPEG_WINDOWS)
   target_sources(TMFEncMJPEG PRIVATE server/TMFEncMJPEG.def server/TMFEncMJPEG.rc)
+  # A host loads the DLL alone: the thread runtime goes inside it too.
+  target_link_options(TMFEncMJPEG PRIVATE -static)
   # The type library, compiled by the transform's widl step (a later
   # fragment), becomes resource TYPELIB 1 once every fragment is read.
   function(mjpeg_server_embed_typelib)

@@ -6,7 +6,6 @@ if(NOT EXISTS ${CMAKE_SOURCE_DIR}/baseclasses/media_type.h)
 endif()
 add_library(transform STATIC
   baseclasses/com_base.cpp
-  baseclasses/seh_guard.cpp
   server/ids.cpp
   transform/attributes.cpp
   transform/automation.cpp

@@ -20,7 +20,7 @@
 #include <atomic>
 
 #include "baseclasses/com_base.h"
-#include "baseclasses/media_type.h"
+#include "baseclasses/mediatype.h"
 #include "server/ids.h"
 #include "trace/lock_guard.h"
 #include "transform/attributes.h"

@@ -1,11 +1,7 @@
 # The transform object, its attribute store and media-type functions, with the
-# system's identifiers and the COM base pieces they stand on.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/baseclasses/media_type.h)
-  message(STATUS "transform: not built until the DirectShow media-type helpers are merged")
-  return()
-endif()
+# system's identifiers; the COM base pieces (baseclasses/com_base.cpp) join the
+# baseclasses library.
 add_library(transform STATIC
-  baseclasses/com_base.cpp
   server/ids.cpp
   transform/attributes.cpp
   transform/automation.cpp
@@ -18,7 +14,7 @@ add_library(transform STATIC
   transform/sampling.cpp
   transform/streams.cpp
 )
-target_link_libraries(transform PUBLIC codec trace platform mjpeg_flags)
+target_link_libraries(transform PUBLIC codec trace baseclasses platform mjpeg_flags)
 
 # The type library, compiled from its .idl for embedding as resource TYPELIB 1
 # of the DLL (MJPEG_TYPELIB names the file). IDispatch comes from the OLE

@@ -37,6 +37,12 @@ TEST(TransformConcurrency, SettersAndLockedMethodsOnSeveralThreadsKeepOneLockOrd
       store->UnlockStore();
     }
   });
+  // The transform's side of a notification, as the store delivers it: the
+  // object lock first, then the store's.
+  threads.emplace_back([&] {
+    MyAttributesCallback *callback = Seam::Of(transform.get());
+    for (int i = 0; i < Rounds / 4; ++i) callback->OnAttributesChanged();
+  });
   // Locked transform methods and the lock-free codec settings meanwhile.
   threads.emplace_back([&] {
     for (int i = 0; i < Rounds; ++i) {

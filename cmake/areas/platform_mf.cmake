@@ -7,3 +7,4 @@ mjpeg_add_test(mf_attributes_test SOURCES tests/platform/mf_attributes_test.cpp 
 mjpeg_add_test(mf_stride_test SOURCES tests/platform/mf_stride_test.cpp LIBS platform NATIVE_ONLY)
 # Native only: Wine 8 has no MFInitAMMediaTypeFromMFMediaType.
 mjpeg_add_test(mf_media_type_test SOURCES tests/platform/mf_media_type_test.cpp LIBS platform NATIVE_ONLY)
+mjpeg_add_test(mf_sample_test SOURCES tests/platform/mf_sample_test.cpp LIBS platform)

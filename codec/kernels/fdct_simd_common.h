@@ -1,0 +1,102 @@
+// Pieces shared by the MMX and SSE forward DCT kernels: block rows in and out
+// of registers, the transpose in 4 x 4 quarters and the quantisation. The
+// including file defines FDCT_INLINE with its own target options; every
+// function here has internal linkage, so each kernel gets its own copy.
+#pragma once
+
+#include <cstring>
+
+#include "codec/kernels/fdct_zigzag.h"
+#include "codec/kernels/simd_target.h"
+
+#ifndef FDCT_INLINE
+#error "define FDCT_INLINE before including fdct_simd_common.h"
+#endif
+
+namespace {
+
+FDCT_INLINE __m64 LoadQuad(const int16_t* p) {
+  __m64 v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+FDCT_INLINE void StoreQuad(int16_t* p, __m64 v) { std::memcpy(p, &v, 8); }
+
+// Transposes the 4 x 4 quarter r0..r3 in registers.
+FDCT_INLINE void TransposeQuarter(__m64& r0, __m64& r1, __m64& r2, __m64& r3) {
+  const __m64 t0 = _mm_unpacklo_pi16(r0, r1);  // a0 b0 a1 b1
+  const __m64 t1 = _mm_unpackhi_pi16(r0, r1);  // a2 b2 a3 b3
+  const __m64 t2 = _mm_unpacklo_pi16(r2, r3);  // c0 d0 c1 d1
+  const __m64 t3 = _mm_unpackhi_pi16(r2, r3);  // c2 d2 c3 d3
+  r0 = _mm_unpacklo_pi32(t0, t2);
+  r1 = _mm_unpackhi_pi32(t0, t2);
+  r2 = _mm_unpacklo_pi32(t1, t3);
+  r3 = _mm_unpackhi_pi32(t1, t3);
+}
+
+// Both passes of the kernel's network (Pass::Run<first>(x) on eight rows of
+// four lanes) over the block held in registers: the first pass over the
+// columns, the transpose in four 4 x 4 quarters (the off-diagonal quarters
+// swap), the second pass over the rows. The result is stored back into the
+// block in transposed arrangement: position 8*u + v holds coefficient (v, u).
+template <class Pass>
+FDCT_INLINE void TransformBlock(int16_t* block) {
+  __m64 left[8], right[8];  // columns 0..3 and 4..7 of each row
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    left[k] = LoadQuad(block + 8 * k);
+    right[k] = LoadQuad(block + 8 * k + 4);
+  }
+  Pass::template Run<true>(left);
+  Pass::template Run<true>(right);
+  TransposeQuarter(left[0], left[1], left[2], left[3]);
+  TransposeQuarter(right[4], right[5], right[6], right[7]);
+  TransposeQuarter(left[4], left[5], left[6], left[7]);
+  TransposeQuarter(right[0], right[1], right[2], right[3]);
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    const __m64 swap = right[k];
+    right[k] = left[k + 4];
+    left[k + 4] = swap;
+  }
+  Pass::template Run<false>(left);
+  Pass::template Run<false>(right);
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    StoreQuad(block + 8 * k, left[k]);
+    StoreQuad(block + 8 * k + 4, right[k]);
+  }
+}
+
+// q = (X * m + round) >> shift from the low and high halves of each 32-bit
+// product. With X * m = 65536 H + L (H the signed high half, L the unsigned
+// low half), the 8-bit rule is 2 H + (((L >> 14) + 1) >> 1) exactly, all in
+// 16 bits; the 12-bit rule goes through 32-bit sums and packs with saturation.
+template <int kShift>
+FDCT_INLINE __m64 QuantizeQuad(__m64 x, __m64 m) {
+  if (kShift == 15) {
+    const __m64 hi = _mm_mulhi_pi16(x, m);
+    const __m64 lo = _mm_srli_pi16(_mm_mullo_pi16(x, m), 14);
+    const __m64 carry = _mm_srli_pi16(_mm_add_pi16(lo, _mm_set1_pi16(1)), 1);
+    return _mm_add_pi16(_mm_add_pi16(hi, hi), carry);
+  }
+  const __m64 round = _mm_set1_pi32(1 << (kShift - 1));
+  const __m64 lo = _mm_mullo_pi16(x, m);
+  const __m64 hi = _mm_mulhi_pi16(x, m);
+  const __m64 p0 = _mm_srai_pi32(_mm_add_pi32(_mm_unpacklo_pi16(lo, hi), round), kShift);
+  const __m64 p1 = _mm_srai_pi32(_mm_add_pi32(_mm_unpackhi_pi16(lo, hi), round), kShift);
+  return _mm_packs_pi32(p0, p1);
+}
+
+// Reads the transposed result in zigzag order (Gather builds the four values
+// of positions i..i+3), quantises it with the zigzag-ordered multipliers and
+// writes the output in zigzag order. No zero threshold.
+template <int kShift, class Gather>
+FDCT_INLINE void QuantizeZigzag(const int16_t* block, int16_t* output, const int16_t* multipliers) {
+#pragma GCC unroll 16
+  for (int i = 0; i < 64; i += 4) {
+    StoreQuad(output + i, QuantizeQuad<kShift>(Gather::Load(block, i), LoadQuad(multipliers + i)));
+  }
+}
+
+}  // namespace

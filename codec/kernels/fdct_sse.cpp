@@ -1,0 +1,80 @@
+// Forward DCT at SIMDLevel 2: MMX with the SSE integer additions. The plain
+// kernel's network and shifts in 16-bit lanes; each product is
+// floor(v * K / 65536) with K in units of 2^-16, formed as the unsigned high
+// half (pmulhuw) of (v + 32768) * K minus K / 2. The quantisation gathers the
+// zigzag order with word inserts (pinsrw).
+#include "codec/kernels/fdct.h"
+#include "codec/kernels/quant_tables.h"
+
+#define FDCT_INLINE MJPEG_INLINE_SSE
+#include "codec/kernels/fdct_simd_common.h"
+
+namespace {
+
+constexpr unsigned short kCos4 = 46340;  // cos(pi/4), units of 2^-16
+constexpr unsigned short kSin8 = 25080;  // sin(pi/8)
+constexpr unsigned short kCos8 = 60548;  // cos(pi/8)
+
+// floor(v * K / 65536): v + 32768 is v with its sign bit flipped, and K is
+// even, so the unsigned high product exceeds the signed one by exactly K / 2.
+FDCT_INLINE __m64 Product(__m64 v, unsigned short k) {
+  const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
+  return _mm_sub_pi16(_mm_mulhi_pu16(_mm_xor_si64(v, sign), _mm_set1_pi16(static_cast<short>(k))),
+                      _mm_set1_pi16(static_cast<short>(k / 2)));
+}
+FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
+
+struct Network {
+  template <bool kHalve>
+  FDCT_INLINE void Run(__m64* x) {
+    __m64 a[4], d[4];
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+      a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
+      d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
+    }
+    const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
+    const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
+    const __m64 p0 = Sra(_mm_sub_pi16(d[0], d[3]), 1), p1 = Sra(_mm_sub_pi16(d[1], d[2]), 1);
+    const __m64 m1 = Product(c1, kCos4), m2 = Product(d[2], kCos4), m3 = Product(d[3], kCos4);
+    const __m64 t = Sra(_mm_sub_pi16(c0, c1), 1);
+    const __m64 w = Sra(_mm_sub_pi16(p1, m3), 1);
+    const __m64 q = Sra(_mm_sub_pi16(Sra(_mm_sub_pi16(p0, m2), 1), w), 1);
+    const __m64 m5 = Product(w, kSin8);
+    const __m64 h = Sra(_mm_add_pi16(p1, m3), 1);
+    const __m64 s = Sra(_mm_sub_pi16(Sra(_mm_add_pi16(p0, m2), 1), h), 1);
+    const __m64 m7 = Product(h, kCos8);
+    __m64 z[8];
+    z[0] = _mm_add_pi16(b0, b1);
+    z[4] = _mm_sub_pi16(b0, b1);
+    z[2] = _mm_add_pi16(t, m1);
+    z[6] = _mm_sub_pi16(t, m1);
+    z[3] = _mm_add_pi16(q, m5);
+    z[5] = _mm_sub_pi16(q, m5);
+    z[1] = _mm_add_pi16(s, m7);
+    z[7] = _mm_sub_pi16(s, m7);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) x[k] = kHalve ? Sra(z[k], 1) : z[k];
+  }
+};
+
+struct GatherSSE {
+  FDCT_INLINE __m64 Load(const int16_t* block, int i) {
+    __m64 v = _mm_cvtsi32_si64(static_cast<uint16_t>(block[kTransposedZigzag[i]]));
+    v = _mm_insert_pi16(v, block[kTransposedZigzag[i + 1]], 1);
+    v = _mm_insert_pi16(v, block[kTransposedZigzag[i + 2]], 2);
+    return _mm_insert_pi16(v, block[kTransposedZigzag[i + 3]], 3);
+  }
+};
+
+}  // namespace
+
+MJPEG_TARGET_SSE void ForwardDCTSSE(int16_t* block, int16_t* output, const DerivedQuantTable* table,
+                                    int twelveBit) {
+  TransformBlock<Network>(block);
+  if (twelveBit)
+    QuantizeZigzag<11, GatherSSE>(block, output, table->Multipliers);
+  else
+    QuantizeZigzag<15, GatherSSE>(block, output, table->Multipliers);
+  _mm_empty();
+}

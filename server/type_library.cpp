@@ -22,7 +22,9 @@ void FormatTypeLibraryFailure(LPCWSTR path, char (&message)[TypeLibraryMessageSi
     }
   }
   ansiPath[ansiLength] = '\0';
-  snprintf(message, TypeLibraryMessageSize, "Failed to register type library: %s", ansiPath);
+  // A cut text is still a message; an overflow would not be.
+  int written = snprintf(message, TypeLibraryMessageSize, "Failed to register type library: %s", ansiPath);
+  if (written < 0) message[0] = '\0';
 }
 
 HRESULT RegisterTypeLibFromFile(LPCWSTR path) {

@@ -19,3 +19,7 @@ mjpeg_add_module_test(server_class_object_test SOURCES tests/server/class_object
 mjpeg_add_module_test(server_registration_test SOURCES tests/server/registration_test.cpp server/ids.cpp LIBS platform)
 # Every test that registers works on one registry: one at a time.
 set_tests_properties(server_registration_test PROPERTIES RESOURCE_LOCK mjpeg_registry)
+
+# The functions the module does not export, linked in from the server's objects.
+mjpeg_add_test(server_registry_functions_test SOURCES tests/server/registry_functions_test.cpp LIBS server)
+set_tests_properties(server_registry_functions_test PROPERTIES RESOURCE_LOCK mjpeg_registry)

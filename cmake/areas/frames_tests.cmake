@@ -15,7 +15,7 @@ function(mjpeg_add_frames_tests)
   mjpeg_add_test(frames_end_to_end_test SOURCES tests/frames/end_to_end_test.cpp LIBS transform baseclasses NATIVE_ONLY)
   if(TARGET TMFEncMJPEG AND COMMAND mjpeg_add_module_test)
     mjpeg_add_module_test(frames_module_end_to_end_test
-      SOURCES tests/frames/module_end_to_end_test.cpp server/ids.cpp LIBS platform NATIVE_ONLY)
+      SOURCES tests/frames/module_end_to_end_test.cpp server/ids.cpp LIBS codec platform NATIVE_ONLY)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL mjpeg_add_frames_tests)

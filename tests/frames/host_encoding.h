@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/compress_entry.h"
 #include "server/ids.h"
 #include "tests/codec/driver/test_frames.h"
 
@@ -183,17 +184,34 @@ inline bool ReadFrameHeader(const std::vector<uint8_t> &jpeg, FrameHeader *heade
 struct Mode {
   UINT32 sampling;  // MJPEGSamplingConstants
   const char *name;
+  int32_t formatCode;
   uint8_t lumaSampling;
   double minimumPSNR;
 };
 // 4:1:1 in the type library's name is coded as 4:2:0, chroma halved both ways.
 const Mode Modes[] = {
-    {SAMPLING_444, "4:4:4", 0x11, MinimumPSNR444},
-    {SAMPLING_422, "4:2:2", 0x21, MinimumPSNR422},
-    {SAMPLING_411, "4:2:0", 0x22, MinimumPSNR420},
+    {SAMPLING_444, "4:4:4", 10, 0x11, MinimumPSNR444},
+    {SAMPLING_422, "4:2:2", 23, 0x21, MinimumPSNR422},
+    {SAMPLING_411, "4:2:0", 21, 0x22, MinimumPSNR420},
 };
 
-// Natural frames: crops of the committed photo where it has detail.
+// The codec's factor at the transform's default quality (85).
+constexpr int32_t DefaultQualityFactor = 40;
+
+// The stream the codec itself writes for a bitmap: what the transform must
+// hand back unchanged.
+inline std::vector<uint8_t> CodecStream(const std::vector<uint8_t> &pixels, const BITMAPINFOHEADER &header,
+                                        int32_t formatCode) {
+  std::vector<uint8_t> stream(pixels.size() * 2 + 65536);
+  DWORD length = static_cast<DWORD>(stream.size());
+  const CodecStatus status = CompressDIBToJPEGMemory(pixels.data(), &header, stream.data(), &length,
+                                                     DefaultQualityFactor, formatCode);
+  stream.resize(status == 1 ? length : 0);
+  return stream;
+}
+
+// Natural frames: the crop of the committed photo that the codec's
+// conformance bounds were measured on.
 inline const Image &Photo() {
   static Image image;
   if (image.width == 0) {
@@ -208,7 +226,9 @@ inline const Image &Photo() {
 
 // Every input format in every sampling mode, a short stream of frames each:
 // created by make (which returns a new transform with one reference), coded
-// at the default quality, decoded by djpeg within the codec's bounds.
+// at the default quality into the codec's own stream for that frame, which
+// djpeg decodes within the codec's bounds. The frames of a stream are alike,
+// so each must come out the same: nothing of one frame stays for the next.
 inline void EncodeEveryFormatAndMode(IMFTransform *(*make)()) {
   // Not a multiple of the MCU either way, and RGB24 rows need padding.
   constexpr int Width = 38, Height = 30;
@@ -230,7 +250,7 @@ inline void EncodeEveryFormatAndMode(IMFTransform *(*make)()) {
       ASSERT_EQ(S_OK, transform.p->ProcessMessage(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING, 0)) << what;
 
       for (int frame = 0; frame < 2; ++frame) {
-        const Image source = testframes::Crop(photo, 300 + 40 * frame, 200 + 30 * frame, Width, Height);
+        const Image source = testframes::Crop(photo, 300, 200, Width, Height);
         // Rows laid out as the type's header says (its height's sign).
         const testframes::Bitmap bitmap = testframes::MakeBitmap(source, input, header.biHeight < 0);
         const LONGLONG time = 333333LL * frame;
@@ -238,6 +258,7 @@ inline void EncodeEveryFormatAndMode(IMFTransform *(*make)()) {
         LONGLONG outputTime = -1;
         ASSERT_EQ(S_OK, EncodeFrame(transform.p, bitmap.pixels, time, &jpeg, &outputTime)) << what;
         EXPECT_EQ(time, outputTime) << what;
+        EXPECT_TRUE(jpeg == CodecStream(bitmap.pixels, header, mode.formatCode)) << what << " frame " << frame;
 
         FrameHeader sof;
         ASSERT_TRUE(ReadFrameHeader(jpeg, &sof)) << what;

@@ -86,9 +86,7 @@ thread_local GuardFrame *CurrentGuard = nullptr;
 
 // The handlers found before ours, to which faults outside a guard go.
 struct sigaction PreviousActions[GuardedSignalCount];
-pthread_mutex_t InstallLock = PTHREAD_MUTEX_INITIALIZER;
-
-void FaultHandler(int signal, siginfo_t *info, void *machineContext);
+pthread_once_t InstallOnce = PTHREAD_ONCE_INIT;
 
 void PassOn(size_t index, int signal, siginfo_t *info, void *machineContext) {
   const struct sigaction &previous = PreviousActions[index];
@@ -116,31 +114,24 @@ void FaultHandler(int signal, siginfo_t *info, void *machineContext) {
     if (GuardedSignals[index] == signal) PassOn(index, signal, info, machineContext);
 }
 
-bool IsOurs(const struct sigaction &action) {
-  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == FaultHandler;
-}
-
-// Puts our handler in front of whatever is installed now. Checked on every
-// guarded call, so that a handler installed later (a sanitizer's, a host's)
-// keeps its faults and the guard keeps working.
-void EnsureHandlersInstalled() {
-  pthread_mutex_lock(&InstallLock);
+// Puts our handler in front of whatever is installed at the first guarded
+// call (a sanitizer's, a host's), which keeps the faults outside any guard.
+// Once per process for each copy of the guard, so that two modules that each
+// carry one form a chain, never a loop.
+void InstallHandlers() {
   for (size_t index = 0; index < GuardedSignalCount; ++index) {
-    struct sigaction current = {};
-    if (sigaction(GuardedSignals[index], nullptr, &current) != 0 || IsOurs(current)) continue;
     struct sigaction ours = {};
     ours.sa_sigaction = FaultHandler;
     ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&ours.sa_mask);
-    if (sigaction(GuardedSignals[index], &ours, &current) == 0) PreviousActions[index] = current;
+    sigaction(GuardedSignals[index], &ours, &PreviousActions[index]);
   }
-  pthread_mutex_unlock(&InstallLock);
 }
 
 }  // namespace
 
 bool RunUnderFaultGuard(void (*body)(void *context), void *context) {
-  EnsureHandlersInstalled();
+  pthread_once(&InstallOnce, InstallHandlers);
   GuardFrame frame;
   frame.Outer = CurrentGuard;
   // The signal mask is saved, so that the signal blocked while its handler

@@ -14,6 +14,8 @@
 #include <mftransform.h>
 #include <uuids.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -145,9 +147,10 @@ inline bool WriteBytes(const std::string &path, const std::vector<uint8_t> &byte
 }
 
 // Decodes with djpeg; any message of it (a warning of corrupt data) fails.
+// The files are named by process, since test programs run side by side.
 inline bool Djpeg(const std::vector<uint8_t> &jpeg, Image *image, std::string *messages) {
-  const std::string in = ::testing::TempDir() + "/frames_end_to_end.jpg";
-  const std::string out = ::testing::TempDir() + "/frames_end_to_end.pnm";
+  const std::string base = ::testing::TempDir() + "/frames_end_to_end_" + std::to_string(getpid());
+  const std::string in = base + ".jpg", out = base + ".pnm";
   if (!WriteBytes(in, jpeg)) return false;
   const std::string command = "djpeg -pnm -outfile '" + out + "' '" + in + "' 2>&1";
   FILE *p = popen(command.c_str(), "r");
@@ -157,7 +160,11 @@ inline bool Djpeg(const std::vector<uint8_t> &jpeg, Image *image, std::string *m
   while (fgets(line, sizeof(line), p) != nullptr) *messages += line;
   const int rc = pclose(p);
   std::vector<uint8_t> bytes;
-  return rc == 0 && messages->empty() && testframes::ReadFile(out, &bytes) && testframes::ParsePNM(bytes, image);
+  const bool decoded = rc == 0 && messages->empty() && testframes::ReadFile(out, &bytes) &&
+                       testframes::ParsePNM(bytes, image);
+  remove(in.c_str());
+  remove(out.c_str());
+  return decoded;
 }
 
 // The frame header (SOF0) of a baseline stream: size and the sampling

@@ -20,8 +20,11 @@ volatile int *UnmappedAddress() {
   return reinterpret_cast<volatile int *>(address);
 }
 
-void WriteUnmapped(void *) { *UnmappedAddress() = 1; }
-void ReadUnmapped(void *context) { *static_cast<int *>(context) = *UnmappedAddress(); }
+// Faulting accesses are not memory a race detector should record.
+__attribute__((no_sanitize_thread)) void WriteUnmapped(void *) { *UnmappedAddress() = 1; }
+__attribute__((no_sanitize_thread)) void ReadUnmapped(void *context) {
+  *static_cast<int *>(context) = *UnmappedAddress();
+}
 void IllegalInstruction(void *) { __builtin_trap(); }
 
 // The division must reach the processor, which faults on it; the sanitizer's

@@ -119,7 +119,8 @@ CodecStatus RecordingCodec(const BYTE *pixels, const BITMAPINFOHEADER *header, B
 
 // Faults before it allocates anything, as a codec fault in the middle of a
 // frame would, without leaving allocations for the leak checker.
-CodecStatus FaultingCodec(const BYTE *, const BITMAPINFOHEADER *, BYTE *, DWORD *, int32_t, int32_t) {
+__attribute__((no_sanitize_thread)) CodecStatus FaultingCodec(const BYTE *, const BITMAPINFOHEADER *, BYTE *,
+                                                              DWORD *, int32_t, int32_t) {
   static volatile uintptr_t unmapped = 16;
   *reinterpret_cast<volatile int *>(unmapped) = 1;
   return 1;

@@ -1,149 +1,184 @@
-// The structured-exception guard in both builds (see seh_guard.h).
+// The structured-exception guard: a vectored handler on Windows, signals elsewhere.
 #include "baseclasses/seh_guard.h"
 
-#if defined(_WIN32)
+#include <csetjmp>
 
-#include <windows.h>
-#if defined(__i386__)
-#include <mmintrin.h>
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
 #endif
 
-#if !defined(__i386__)
-#error "the frame-based guard is written for the i686 exception chain"
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#ifndef EXCEPTION_ACCESS_VIOLATION
+#define EXCEPTION_ACCESS_VIOLATION ((DWORD)0xC0000005L)
+#define EXCEPTION_IN_PAGE_ERROR ((DWORD)0xC0000006L)
+#define EXCEPTION_ILLEGAL_INSTRUCTION ((DWORD)0xC000001DL)
+#define EXCEPTION_FLT_INVALID_OPERATION ((DWORD)0xC0000090L)
+#define EXCEPTION_INT_DIVIDE_BY_ZERO ((DWORD)0xC0000094L)
+#define EXCEPTION_INT_OVERFLOW ((DWORD)0xC0000095L)
 #endif
 
 namespace {
 
-// An EXCEPTION_REGISTRATION_RECORD as the system walks it (next, handler),
-// followed by the place to resume at after a fault.
-struct GuardRecord {
-  GuardRecord *Next;
-  PEXCEPTION_ROUTINE Handler;
-  void *Resume[5];  // __builtin_setjmp's buffer: frame, resume address, stack
-};
-
-// Every exception that reaches this frame is accepted: resume after the guard.
-// The unwinding calls of an outer handler's unwind pass are declined.
-EXCEPTION_DISPOSITION NTAPI GuardHandler(EXCEPTION_RECORD *record, PVOID establisherFrame, CONTEXT *, PVOID) {
-  if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) return ExceptionContinueSearch;
-  __builtin_longjmp(static_cast<GuardRecord *>(establisherFrame)->Resume, 1);
+// A fault may have cut an MMX kernel short: give the x87 registers back.
+void ClearMmxState() {
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned eax, ebx, ecx, edx;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_MMX)) __asm__ volatile("emms");
+#endif
 }
-
-// The fault may have struck inside an MMX kernel, which shares the x87
-// registers: leave the processor in floating-point state for the host.
-__attribute__((target("mmx"))) void EmptyMmxState() { _mm_empty(); }
-
-// The head of this thread's exception chain, the first word of its thread
-// information block (fs:0).
-void *ExceptionChain() {
-  void *head;
-  __asm__ __volatile__("movl %%fs:0, %0" : "=r"(head));
-  return head;
-}
-void SetExceptionChain(void *head) { __asm__ __volatile__("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
 }  // namespace
 
-bool RunUnderFaultGuard(void (*body)(void *context), void *context) {
-  // The record must live on this thread's stack for the system to accept it.
-  volatile GuardRecord record;
-  record.Next = static_cast<GuardRecord *>(ExceptionChain());
-  record.Handler = GuardHandler;
-  if (__builtin_setjmp(const_cast<void **>(record.Resume)) != 0) {
-    // The dispatcher's own records and any the guarded code pushed lie below
-    // ours on the stack just left: the chain resumes at our caller's.
-    SetExceptionChain(record.Next);
-    if (IsProcessorFeaturePresent(PF_MMX_INSTRUCTIONS_AVAILABLE)) EmptyMmxState();
-    return false;
-  }
-  SetExceptionChain(const_cast<GuardRecord *>(&record));
-  body(context);
-  SetExceptionChain(record.Next);
-  return true;
-}
-
-#else  // the native build: a per-thread signal guard
-
-#include <pthread.h>
-#include <setjmp.h>
-#include <signal.h>
-
-#include <cstddef>
+#ifdef _WIN32
 
 namespace {
-
-// Faults a processor raises synchronously.
-constexpr int GuardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr size_t GuardedSignalCount = sizeof(GuardedSignals) / sizeof(GuardedSignals[0]);
 
 struct GuardFrame {
-  sigjmp_buf Resume;
-  GuardFrame *Outer;
+  jmp_buf jump;
+  volatile DWORD code;
+  GuardFrame *previous;
 };
 
-// The innermost guard of this thread, or null.
-thread_local GuardFrame *CurrentGuard = nullptr;
-
-// The handlers found before ours, to which faults outside a guard go.
-struct sigaction PreviousActions[GuardedSignalCount];
-pthread_once_t InstallOnce = PTHREAD_ONCE_INIT;
-
-void PassOn(size_t index, int signal, siginfo_t *info, void *machineContext) {
-  const struct sigaction &previous = PreviousActions[index];
-  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
-    previous.sa_sigaction(signal, info, machineContext);
-    return;
-  }
-  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
-    previous.sa_handler(signal);
-    return;
-  }
-  // No one else handles it: the default action, as without the guard. A
-  // synchronous fault repeats when the handler returns; raise covers the rest.
-  struct sigaction fallback = {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
+DWORD FrameSlot() {
+  static DWORD slot = TlsAlloc();
+  return slot;
 }
 
-void FaultHandler(int signal, siginfo_t *info, void *machineContext) {
-  GuardFrame *frame = CurrentGuard;
-  if (frame != nullptr) siglongjmp(frame->Resume, 1);
-  for (size_t index = 0; index < GuardedSignalCount; ++index)
-    if (GuardedSignals[index] == signal) PassOn(index, signal, info, machineContext);
+GuardFrame *ActiveFrame() { return static_cast<GuardFrame *>(TlsGetValue(FrameSlot())); }
+
+// Entered in place of the faulting instruction, on the faulting thread's stack, once the
+// exception dispatcher has returned: from here an ordinary longjmp is safe.
+__attribute__((noreturn)) void RecoverFromFault() { longjmp(ActiveFrame()->jump, 1); }
+
+bool IsProcessorFault(DWORD code) {
+  // Error-severity system codes, not those of applications (such as C++ exceptions), and
+  // not a stack overflow, whose stack has no room left for the recovery.
+  return (code & 0xF0000000u) == 0xC0000000u && code != (DWORD)STATUS_STACK_OVERFLOW;
 }
 
-// Puts our handler in front of whatever is installed at the first guarded
-// call (a sanitizer's, a host's), which keeps the faults outside any guard.
-// Once per process for each copy of the guard, so that two modules that each
-// carry one form a chain, never a loop.
-void InstallHandlers() {
-  for (size_t index = 0; index < GuardedSignalCount; ++index) {
-    struct sigaction ours = {};
-    ours.sa_sigaction = FaultHandler;
-    ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&ours.sa_mask);
-    sigaction(GuardedSignals[index], &ours, &PreviousActions[index]);
-  }
+LONG CALLBACK GuardHandler(EXCEPTION_POINTERS *info) {
+  GuardFrame *frame = ActiveFrame();
+  DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (frame == nullptr || !IsProcessorFault(code)) return EXCEPTION_CONTINUE_SEARCH;
+  frame->code = code;
+#if defined(__i386__)
+  info->ContextRecord->Eip = (DWORD)(ULONG_PTR)&RecoverFromFault;
+#else
+  info->ContextRecord->Rip = (DWORD64)(ULONG_PTR)&RecoverFromFault;
+  info->ContextRecord->Rsp &= ~(DWORD64)15;
+  info->ContextRecord->Rsp -= 8;
+#endif
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+void InstallHandler() {
+  static PVOID handler = AddVectoredExceptionHandler(1, GuardHandler);
+  (void)handler;
 }
 
 }  // namespace
 
-bool RunUnderFaultGuard(void (*body)(void *context), void *context) {
-  pthread_once(&InstallOnce, InstallHandlers);
+DWORD RunUnderExceptionGuard(GuardedCall call, void *context) {
+  InstallHandler();
   GuardFrame frame;
-  frame.Outer = CurrentGuard;
-  // The signal mask is saved, so that the signal blocked while its handler
-  // runs is unblocked again after the jump out of it.
-  if (sigsetjmp(frame.Resume, 1) != 0) {
-    CurrentGuard = frame.Outer;
-    return false;
+  frame.code = 0;
+  frame.previous = ActiveFrame();
+  if (setjmp(frame.jump) == 0) {
+    TlsSetValue(FrameSlot(), &frame);
+    call(context);
+    TlsSetValue(FrameSlot(), frame.previous);
+    return 0;
   }
-  CurrentGuard = &frame;
-  body(context);
-  CurrentGuard = frame.Outer;
-  return true;
+  TlsSetValue(FrameSlot(), frame.previous);
+  ClearMmxState();
+  return frame.code;
+}
+
+#else  // POSIX
+
+namespace {
+
+struct GuardFrame {
+  sigjmp_buf jump;
+  volatile DWORD code;
+  GuardFrame *previous;
+};
+
+__attribute__((tls_model("initial-exec"))) thread_local GuardFrame *activeFrame = nullptr;
+
+const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previousActions[4];
+
+DWORD ExceptionCodeOf(int sig, const siginfo_t *info) {
+  switch (sig) {
+    case SIGFPE:
+      if (info->si_code == FPE_INTDIV) return EXCEPTION_INT_DIVIDE_BY_ZERO;
+      if (info->si_code == FPE_INTOVF) return EXCEPTION_INT_OVERFLOW;
+      return EXCEPTION_FLT_INVALID_OPERATION;
+    case SIGILL: return EXCEPTION_ILLEGAL_INSTRUCTION;
+    case SIGBUS: return EXCEPTION_IN_PAGE_ERROR;
+    default: return EXCEPTION_ACCESS_VIOLATION;
+  }
+}
+
+// Outside a guard the fault belongs to whoever handled it before us.
+void PassOn(int sig, siginfo_t *info, void *ucontext) {
+  for (int i = 0; i < 4; ++i) {
+    if (kSignals[i] != sig) continue;
+    const struct sigaction &before = previousActions[i];
+    if (before.sa_flags & SA_SIGINFO) {
+      before.sa_sigaction(sig, info, ucontext);
+    } else if (before.sa_handler == SIG_DFL || before.sa_handler == SIG_IGN) {
+      // Returning re-runs the faulting instruction, which now ends the process as it would have.
+      signal(sig, SIG_DFL);
+    } else {
+      before.sa_handler(sig);
+    }
+  }
+}
+
+void GuardSignalHandler(int sig, siginfo_t *info, void *ucontext) {
+  GuardFrame *frame = activeFrame;
+  if (frame == nullptr) {
+    PassOn(sig, info, ucontext);
+    return;
+  }
+  frame->code = ExceptionCodeOf(sig, info);
+  siglongjmp(frame->jump, 1);
+}
+
+void InstallOnce() {
+  struct sigaction action = {};
+  action.sa_sigaction = GuardSignalHandler;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &action, &previousActions[i]);
+}
+
+void InstallHandler() {
+  static bool installed = (InstallOnce(), true);
+  (void)installed;
+}
+
+}  // namespace
+
+DWORD RunUnderExceptionGuard(GuardedCall call, void *context) {
+  InstallHandler();
+  GuardFrame frame;
+  frame.code = 0;
+  frame.previous = activeFrame;
+  if (sigsetjmp(frame.jump, 1) == 0) {
+    activeFrame = &frame;
+    call(context);
+    activeFrame = frame.previous;
+    return 0;
+  }
+  activeFrame = frame.previous;
+  ClearMmxState();
+  return frame.code;
 }
 
 #endif

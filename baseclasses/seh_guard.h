@@ -1,22 +1,22 @@
-// A structured-exception guard: runs a piece of code so that a processor fault
-// inside it (access violation, illegal instruction, integer division by zero,
-// ...) returns to the guard's caller instead of ending the host's process.
+// A structured-exception guard that C++ code built with g++ can use: the call runs so that
+// a processor fault inside it (access violation, bus error, divide error, illegal
+// instruction) returns to the caller instead of ending the process.
 //
-// The windows build registers a frame-based exception handler for the call
-// whose filter accepts every exception; the native build realises the same
-// with a per-thread signal guard (SIGSEGV, SIGBUS, SIGFPE, SIGILL) that hands
-// faults outside any guard on to the handler that was installed before it (so
-// a sanitizer's own SIGSEGV report keeps working).
+// Natively it is a per-thread signal guard (SIGSEGV, SIGBUS, SIGFPE, SIGILL; a fault on a
+// thread outside a guard goes on to the handler that was installed before, such as
+// AddressSanitizer's). On 32-bit Windows it is a vectored exception handler that resumes
+// the faulting thread at a recovery point. On both, after a fault the MMX state is
+// cleared (EMMS), since a fault can interrupt an MMX kernel and the caller may use x87.
 //
-// What a caught fault leaves behind: the guarded code is abandoned where it
-// faulted, without unwinding. Whatever it had allocated and not yet freed (the
-// codec's context and row table of the frame being coded) is lost, and any
-// lock it held stays held; guard only code that takes no locks. Exception
-// handlers registered inside the guarded code are dropped unrun. On i686 the
-// recovery path empties the MMX state, since the fault may have interrupted an
-// MMX kernel and left the x87 registers unusable for the host.
+// What a fault skips is lost: destructors of the guarded frames do not run, memory they
+// allocated is not freed and locks they took stay taken. Guard only code that leaves
+// nothing behind when cut short, or accept the leak (a codec context of one frame).
 #pragma once
+#include <windows.h>
 
-// Calls body(context) under the guard. True when body returned normally, false
-// when a fault inside it was caught. Guards may nest; each thread has its own.
-bool RunUnderFaultGuard(void (*body)(void *context), void *context);
+typedef void (*GuardedCall)(void *context);
+
+// Runs call(context). Returns 0 when it returned, else the Windows exception code of the
+// fault (EXCEPTION_ACCESS_VIOLATION, EXCEPTION_INT_DIVIDE_BY_ZERO,
+// EXCEPTION_ILLEGAL_INSTRUCTION, ...). Guards nest.
+DWORD RunUnderExceptionGuard(GuardedCall call, void *context);

@@ -205,7 +205,7 @@ HRESULT CMFEncMJPEG::OnProcessOutput(IMFMediaBuffer *inputBuffer, IMFMediaBuffer
     // A processor fault inside the codec must not end the host. It fails the
     // frame: nothing of the output is valid. The codec's allocations for the
     // frame (its context and row table) are lost with the fault.
-    if (!RunUnderFaultGuard(RunCompressCall, &call)) {
+    if (RunUnderExceptionGuard(RunCompressCall, &call) != 0) {
       outputBuffer->SetCurrentLength(0);
       hr = EncoderFailed;
     } else {

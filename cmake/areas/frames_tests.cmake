@@ -1,4 +1,4 @@
-# Tests of the frame road: the fault guard on its own (both builds), the
+# Tests of the frame road: what it needs of the fault guard (both builds), the
 # transform's status, message and processing methods, and frames end to end
 # through the transform and through the module's exports (djpeg decodes them,
 # and the transform's negotiation needs the native layer, so these three are

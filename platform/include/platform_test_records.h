@@ -12,6 +12,9 @@
 std::string PlatformTestRegistryDump();
 // Empties every hive (and the registry file, when MJPEG_REGISTRY_FILE names one).
 void PlatformTestRegistryClear();
+// Drops the tree held in memory and reads it again from the registry file, as a new
+// process would.
+void PlatformTestRegistryReload();
 
 // Message boxes shown since the last take, oldest first (MessageBoxW text as UTF-8).
 struct PlatformTestMessageBox {

@@ -39,7 +39,17 @@ TEST_F(AutomationTest, HasOneTypeInformation) {
   EXPECT_EQ(static_cast<IDispatch *>(automation), dispatch.get());
 }
 
-#ifdef MJPEG_TYPELIB_PATH
+#ifndef MJPEG_TYPELIB_PATH
+TEST_F(AutomationTest, WithoutARegisteredLibraryHasNoTypeInformationToGive) {
+  ITypeInfo *info = reinterpret_cast<ITypeInfo *>(1);
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, automation->GetTypeInfo(0, 0, &info));
+  EXPECT_EQ(nullptr, info);
+  wchar_t name[] = L"Quality";
+  LPOLESTR names[] = {name};
+  DISPID id = 0;
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, automation->GetIDsOfNames(GUID_NULL, names, 1, 0, &id));
+}
+#else
 namespace {
 
 std::wstring TypeLibraryPath() {
@@ -82,10 +92,10 @@ TEST_F(AutomationTest, AnswersFromTheRegisteredLibraryWithNoMembers) {
   wchar_t name[] = L"Quality";
   LPOLESTR names[] = {name};
   DISPID id = 0;
-  EXPECT_EQ(DISP_E_UNKNOWNNAME, automation->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+  EXPECT_EQ(DISP_E_UNKNOWNNAME, automation->GetIDsOfNames(GUID_NULL, names, 1, 0, &id));
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   VARIANT result;
   VariantInit(&result);
-  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, automation->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, automation->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr));
 }
 #endif

@@ -6,3 +6,5 @@
 std::string PlatformTestRegistryDump() { return platform_registry::Dump(); }
 
 void PlatformTestRegistryClear() { platform_registry::Clear(); }
+
+void PlatformTestRegistryReload() { platform_registry::Reload(); }

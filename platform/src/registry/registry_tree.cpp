@@ -213,6 +213,16 @@ void Clear() {
   Persist();
 }
 
+void Reload() {
+  std::lock_guard<std::recursive_mutex> hold(TreeLock());
+  Tree &tree = TheTree();
+  for (Key &root : tree.roots) {
+    root.values.clear();
+    root.children.clear();
+  }
+  Load(tree);
+}
+
 std::string Dump() {
   std::lock_guard<std::recursive_mutex> hold(TreeLock());
   std::string out;

@@ -31,6 +31,8 @@ const char *RootName(HKEY predefined);
 void Persist();
 // Empties every hive (the file, when named, too).
 void Clear();
+// Forgets the tree and loads it again from the file.
+void Reload();
 // Every key and value as text, one line each, in tree order.
 std::string Dump();
 

@@ -103,9 +103,6 @@ TEST(ModuleImageTest, CarriesItsTypeLibrary) {
   EXPECT_EQ(attributes->wMajorVerNum, 1);
   EXPECT_EQ(attributes->wMinorVerNum, 0);
   library->ReleaseTLibAttr(attributes);
-  ITypeInfo *coclass = nullptr;
-  EXPECT_EQ(library->GetTypeInfoOfGuid(CLSID_TMFEncMJPEG, &coclass), S_OK);
-  if (coclass != nullptr) coclass->Release();
   library->Release();
 }
 

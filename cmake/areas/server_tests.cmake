@@ -27,4 +27,6 @@ set_tests_properties(server_registry_functions_test PROPERTIES RESOURCE_LOCK mjp
 # Failure paths that need the stand-in layer's seams and records.
 mjpeg_add_module_test(server_registration_failures_test
   SOURCES tests/server/registration_failures_test.cpp LIBS server NATIVE_ONLY)
-set_tests_properties(server_registration_failures_test PROPERTIES RESOURCE_LOCK mjpeg_registry)
+if(TEST server_registration_failures_test)
+  set_tests_properties(server_registration_failures_test PROPERTIES RESOURCE_LOCK mjpeg_registry)
+endif()

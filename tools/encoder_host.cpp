@@ -2,6 +2,7 @@
 
 #include <codecapi.h>
 #include <objbase.h>
+#include <oleauto.h>
 #include <strmif.h>
 
 #include <cstdio>

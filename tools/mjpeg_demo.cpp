@@ -117,6 +117,13 @@ bool ParseOptions(int argc, char **argv, Options &options) {
   return true;
 }
 
+// Creates the folder and the folders above it that are missing.
+void CreateFolders(const std::string &path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at == path.size() || path[at] == '/' || path[at] == '\\') MakeDirectory(path.substr(0, at).c_str());
+  }
+}
+
 bool WriteFile(const std::string &path, const std::vector<BYTE> &bytes) {
   FILE *file = fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -159,7 +166,7 @@ int main(int argc, char **argv) {
       MFShutdown();
       return 1;
     }
-    MakeDirectory(options.OutputFolder.c_str());
+    CreateFolders(options.OutputFolder);
     std::string streamPath = options.OutputFolder + PathSeparator + "stream.mjpeg";
     FILE *stream = fopen(streamPath.c_str(), "wb");
     if (stream == nullptr) {

@@ -37,10 +37,14 @@ void PixelYCbCr(const SourceFrame &frame, int x, int y, uint8_t &luma, uint8_t &
     RgbToYCbCr(p[0], p[1], p[2], luma, cb, cr);
     return;
   }
-  // Packed 4:2:2 keeps the source's range: a host hands its samples on.
-  luma = frame.Planes[0][at];
-  cb = frame.Planes[1][at];
-  cr = frame.Planes[2][at];
+  // JPEG samples use the full range (JFIF), so studio-range video widens.
+  int level = frame.Planes[0][at];
+  int blue = frame.Planes[1][at];
+  int red = frame.Planes[2][at];
+  if (!frame.FullRange) WidenRange(level, blue, red);
+  luma = Clamp(level);
+  cb = Clamp(blue);
+  cr = Clamp(red);
 }
 
 void PixelRgb(const SourceFrame &frame, int x, int y, uint8_t &r, uint8_t &g, uint8_t &b) {

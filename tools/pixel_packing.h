@@ -15,5 +15,6 @@ size_t PackedRowBytes(PackedFormat format, int width);
 // Writes frame into out (|stride| x height bytes). A negative stride means
 // bottom-up rows: the bottom row comes first, as Media Foundation's default
 // stride says for the frame. RGB and YCbCr are converted with the JPEG
-// (JFIF) equations, from studio range when the source says so.
+// (JFIF) equations, and studio-range sources widened to the full range
+// that JPEG samples use.
 void PackFrame(const SourceFrame &frame, PackedFormat format, long stride, uint8_t *out);

@@ -23,3 +23,10 @@ set_tests_properties(server_registration_test PROPERTIES RESOURCE_LOCK mjpeg_reg
 # The functions the module does not export, linked in from the server's objects.
 mjpeg_add_test(server_registry_functions_test SOURCES tests/server/registry_functions_test.cpp LIBS server)
 set_tests_properties(server_registry_functions_test PROPERTIES RESOURCE_LOCK mjpeg_registry)
+
+# Failure paths that need the stand-in layer's seams and records.
+mjpeg_add_module_test(server_registration_failures_test
+  SOURCES tests/server/registration_failures_test.cpp LIBS server NATIVE_ONLY)
+if(TEST server_registration_failures_test)
+  set_tests_properties(server_registration_failures_test PROPERTIES RESOURCE_LOCK mjpeg_registry)
+endif()

@@ -13,3 +13,10 @@ if(MJPEG_WINDOWS)
 endif()
 add_dependencies(mjpeg_demo TMFEncMJPEG)
 configure_file(${CMAKE_SOURCE_DIR}/tools/samples/sample.y4m ${CMAKE_BINARY_DIR}/sample.y4m COPYONLY)
+
+# The demo on the shipped sample, its JPEGs read back by the system's djpeg.
+if(NOT MJPEG_WINDOWS)
+  add_test(NAME tools_demo_smoke_test
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/server/demo_smoke_test.sh $<TARGET_FILE:mjpeg_demo>
+            ${CMAKE_SOURCE_DIR}/tools/samples/sample.y4m)
+endif()

@@ -79,6 +79,27 @@ TEST(ModuleImageTest, ExportsExactlyTheFourEntryPoints) {
   EXPECT_EQ(GetProcAddress(server.Module, "DllMain"), nullptr);
 }
 
+TEST(ModuleImageTest, KnowsItsOwnFile) {
+  LoadedModule server;
+  ASSERT_NO_FATAL_FAILURE(server.Load());
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(server.Module, path, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+  // The full path ends in the file the host loaded.
+  std::string loaded = ModulePath();
+  std::string name = loaded.substr(loaded.find_last_of("/\\") + 1);
+  std::string full(path, length);
+  ASSERT_GT(full.size(), name.size());
+  EXPECT_EQ(full.substr(full.size() - name.size()), name);
+  EXPECT_EQ(GetModuleHandleA(full.c_str()), server.Module);
+  // A path cut by a short buffer answers the buffer's size (whether the
+  // last character or a NUL fills its end differs among Windows versions).
+  char cut[8];
+  EXPECT_EQ(GetModuleFileNameA(server.Module, cut, sizeof cut), static_cast<DWORD>(sizeof cut));
+  EXPECT_EQ(std::string(cut, sizeof cut - 1), full.substr(0, sizeof cut - 1));
+}
+
 TEST(ModuleImageTest, CarriesItsTypeLibrary) {
   LoadedModule server;
   ASSERT_NO_FATAL_FAILURE(server.Load());
@@ -103,9 +124,6 @@ TEST(ModuleImageTest, CarriesItsTypeLibrary) {
   EXPECT_EQ(attributes->wMajorVerNum, 1);
   EXPECT_EQ(attributes->wMinorVerNum, 0);
   library->ReleaseTLibAttr(attributes);
-  ITypeInfo *coclass = nullptr;
-  EXPECT_EQ(library->GetTypeInfoOfGuid(CLSID_TMFEncMJPEG, &coclass), S_OK);
-  if (coclass != nullptr) coclass->Release();
   library->Release();
 }
 

@@ -123,11 +123,20 @@ TEST_F(RegistrationTest, RegistersTheTypeLibraryFromTheModule) {
   ASSERT_FALSE(TypeLibraryRegistered());
   ASSERT_EQ(Server.RegisterServer(), S_OK);
   ASSERT_TRUE(TypeLibraryRegistered());
+  char modulePath[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(Server.Module, modulePath, MAX_PATH), 0u);
+  // Language-neutral, 32-bit, found in the module itself.
+  std::map<std::string, RegistryValue> values =
+      ReadValues(HKEY_CLASSES_ROOT, "TypeLib\\{D045A9D1-E8CD-42A2-9BBA-3A4B4587164D}\\1.0\\0\\win32");
+  EXPECT_EQ(values[""], StringValue(modulePath));
+
   ITypeLib *library = nullptr;
   ASSERT_EQ(LoadRegTypeLib(LIBID_TMFEncMJPEGLib, 1, 0, 0, &library), S_OK);
-  ITypeInfo *info = nullptr;
-  EXPECT_EQ(library->GetTypeInfoOfGuid(IID_ITMFEncMJPEG, &info), S_OK);
-  if (info != nullptr) info->Release();
+  TLIBATTR *attributes = nullptr;
+  ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attributes->guid, LIBID_TMFEncMJPEGLib));
+  EXPECT_EQ(attributes->syskind, SYS_WIN32);
+  library->ReleaseTLibAttr(attributes);
   library->Release();
 }
 

@@ -26,6 +26,7 @@ namespace {
 
 const char* const kPhotos[] = {"raindrops", "dune", "storm"};
 const int kQuality = 85;
+const int kRepetitions = 5;
 
 struct Size { int width, height; };
 const Size kSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
@@ -175,16 +176,18 @@ class TableReporter : public benchmark::ConsoleReporter {
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       auto it = run.counters.find("pixels");
       if (it == run.counters.end() || seconds <= 0) continue;
-      std::string name = run.benchmark_name();
-      const std::string suffix = "/real_time";
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        name.erase(name.size() - suffix.size());
-      megapixelsPerSecond_[name] = it->second.value / seconds / 1e6;
+      const std::string& name = run.run_name.function_name;  // without the /real_time, /repeats suffixes
+      // The best repetition: on a shared machine the slower ones measure the
+      // neighbours, not the coder.
+      const double rate = it->second.value / seconds / 1e6;
+      double& best = megapixelsPerSecond_[name];
+      if (rate > best) best = rate;
     }
   }
   void PrintTable() const {
-    printf("\nSingle thread, quality 85 (our QualityFactor %d), three photographs per size.\n",
-           QualityFactorFor(kQuality));
+    printf("\nSingle thread, quality 85 (our QualityFactor %d), three photographs per size,\n"
+           "best of %d repetitions.\n",
+           QualityFactorFor(kQuality), kRepetitions);
     printf("YUY2 rows: ours codes the packed YUY2 frame; the peer codes the same frame's RGB24.\n\n");
     printf("%-10s %-6s %-5s %12s %12s %7s %12s %12s\n", "size", "input", "samp", "ours MP/s", "peer MP/s",
            "ratio", "ours bytes", "peer bytes");
@@ -236,11 +239,11 @@ int main(int argc, char** argv) {
       const std::string peerRGB = TableReporter::Name("peer", size, "RGB24", s);
       const std::string oursYUY2 = TableReporter::Name("ours", size, "YUY2", s);
       benchmark::RegisterBenchmark(oursRGB.c_str(), BenchOurs, oursRGB, size.width, false, s)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
       benchmark::RegisterBenchmark(peerRGB.c_str(), BenchPeer, peerRGB, size.width, s)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
       benchmark::RegisterBenchmark(oursYUY2.c_str(), BenchOurs, oursYUY2, size.width, true, s)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
     }
   }
   benchmark::Initialize(&argc, argv);

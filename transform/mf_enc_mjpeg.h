@@ -107,6 +107,14 @@ class CMFEncMJPEG : public MediaFoundationSamples::BaseObject,
   // The constructor's store steps, for a transform that lives without a store.
   HRESULT CreateAttributeStore();
 
+  // The streaming state (frame_processing.cpp): set by the first input and
+  // the begin-streaming messages, cleared by the end-streaming ones.
+  HRESULT StartStreaming();
+  void EndStreaming();
+  // Drops the pending input sample (the flush step).
+  void ReleasePendingSample();
+  BOOL HasPendingSample();
+
  private:
   friend struct CMFEncMJPEGTestSeam;
 
@@ -118,6 +126,8 @@ class CMFEncMJPEG : public MediaFoundationSamples::BaseObject,
   HRESULT OnSetInputType(IMFMediaType *type);
   HRESULT OnCheckOutputType(IMFMediaType *type);
   HRESULT OnSetOutputType(IMFMediaType *type);
+  // Codes the locked input buffer into the output buffer (frame_processing.cpp).
+  HRESULT OnProcessOutput(IMFMediaBuffer *inputBuffer, IMFMediaBuffer *outputBuffer);
   // Step 3 of OnSetInputType and its trace, on InputType and InputAMType.
   HRESULT DeriveInputFormat();
   // Frees an owned media-type record and its format block.

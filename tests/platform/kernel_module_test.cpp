@@ -22,12 +22,14 @@ TEST(KernelModuleTest, LoadedLibraryHasItsPathAndSymbols) {
   EXPECT_EQ(GetProcAddress(module, "NoSuchExport"), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
 
-  // An address inside the module names it too: what a module that knows no name of its
-  // own passes for its handle.
+  // As on Windows, a module that knows no name of its own finds its handle from an address
+  // inside it; the address itself is no handle.
+  HMODULE holder = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCSTR>(&MFCreateSample), &holder));
+  EXPECT_EQ(holder, module);
   char again[4096];
-  ASSERT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(reinterpret_cast<void *>(&MFCreateSample)), again,
-                               sizeof(again)),
-            length);
+  ASSERT_EQ(GetModuleFileNameA(holder, again, sizeof(again)), length);
   EXPECT_STREQ(again, path);
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_EQ(LoadLibraryA("/nonexistent/library.so"), nullptr);

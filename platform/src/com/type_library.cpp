@@ -50,7 +50,9 @@ std::wstring Widen(const std::string &s) {
 bool ParseLibrary(const std::vector<BYTE> &d, size_t base, LibraryInfo *info) {
   if (base + kHeaderSize > d.size()) return false;
   INT32 guidOffset = ReadInt(d, base + 8);
-  INT32 lcid = ReadInt(d, base + 12);
+  // Offset 12 holds the locale the name hashes use; the library's own locale,
+  // under which it registers, is the one at offset 16.
+  INT32 lcid = ReadInt(d, base + 16);
   INT32 varflags = ReadInt(d, base + 20);
   INT32 version = ReadInt(d, base + 24);
   INT32 flags = ReadInt(d, base + 28);

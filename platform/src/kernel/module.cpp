@@ -1,88 +1,63 @@
-// Modules over the dynamic loader: a handle is the image base that dladdr reports.
+// Modules over the dynamic loader: a module handle is the load address of a
+// shared object (or of the program), as an HMODULE is the image base on
+// Windows. The loader's own reference count stands in for the module's.
 #include <windows.h>
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
-std::string ExecutablePath() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return std::string();
-  return std::string(path, (size_t)n);
+// The load address of the object behind a dlopen handle.
+HMODULE BaseOfHandle(void *handle) {
+  struct link_map *map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
+  Dl_info info;
+  if (dladdr(map->l_ld, &info) == 0) return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
 }
 
-bool IsExecutable(HMODULE module) { return module == nullptr || module == GetModuleHandleA(nullptr); }
+HMODULE ProgramBase() {
+  void *program = dlopen(nullptr, RTLD_LAZY);
+  if (program == nullptr) return nullptr;
+  HMODULE base = BaseOfHandle(program);
+  dlclose(program);
+  return base;
+}
 
-// Path and base of the object that holds an address; false when no object holds it.
-bool ObjectAt(const void *address, std::string *path, HMODULE *base) {
-  Dl_info info;
-  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return false;
-  if (base != nullptr) *base = static_cast<HMODULE>(info.dli_fbase);
-  if (path != nullptr) {
-    char resolved[PATH_MAX];
-    *path = info.dli_fname != nullptr && realpath(info.dli_fname, resolved) != nullptr ? resolved : "";
+// The path of the object loaded at base, or null when nothing is loaded there.
+bool ModulePath(HMODULE module, char (&path)[PATH_MAX]) {
+  if (module == nullptr || module == ProgramBase()) {
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length < 0) return false;
+    path[length] = '\0';
+    return true;
   }
+  Dl_info info;
+  if (dladdr(module, &info) == 0 || info.dli_fbase != module || info.dli_fname == nullptr) return false;
+  if (realpath(info.dli_fname, path) == nullptr) return false;
   return true;
+}
+
+// A new loader reference to the object at base; null when there is none.
+void *OpenLoaded(HMODULE module) {
+  if (module == nullptr) return nullptr;
+  if (module == ProgramBase()) return dlopen(nullptr, RTLD_LAZY);
+  char path[PATH_MAX];
+  if (!ModulePath(module, path)) return nullptr;
+  return dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
 }
 
 }  // namespace
 
-extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-  if (lpModuleName == nullptr) {
-    // The executable's program headers lie inside its image, whether or not it is
-    // position-independent.
-    HMODULE module = nullptr;
-    ObjectAt(reinterpret_cast<const void *>(getauxval(AT_PHDR)), nullptr, &module);
-    return module;
-  }
-  void *handle = dlopen(lpModuleName, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  struct link_map *map = nullptr;
-  dlinfo(handle, RTLD_DI_LINKMAP, &map);
-  dlclose(handle);
-  return map != nullptr ? reinterpret_cast<HMODULE>(map->l_addr) : nullptr;
-}
+extern "C" {
 
-extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
-  std::string path;
-  if (IsExecutable(hModule)) {
-    path = ExecutablePath();
-  } else if (!ObjectAt(hModule, &path, nullptr)) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
-  if (path.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
-  if (lpFilename == nullptr || nSize == 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return nSize;
-  }
-  if (path.size() + 1 > nSize) {
-    std::memcpy(lpFilename, path.data(), nSize - 1);
-    lpFilename[nSize - 1] = '\0';
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return nSize;
-  }
-  std::memcpy(lpFilename, path.c_str(), path.size() + 1);
-  SetLastError(ERROR_SUCCESS);
-  return (DWORD)path.size();
-}
-
-extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
   if (lpLibFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -92,37 +67,105 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  struct link_map *map = nullptr;
-  dlinfo(handle, RTLD_DI_LINKMAP, &map);
-  return map != nullptr ? reinterpret_cast<HMODULE>(map->l_addr) : nullptr;
+  // The reference stays with the module until FreeLibrary.
+  HMODULE base = BaseOfHandle(handle);
+  if (base == nullptr) {
+    dlclose(handle);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+  }
+  return base;
 }
 
-// The loader's handle of a module given by its base, taking one more reference.
-static void *LoaderHandle(HMODULE module) {
-  std::string path;
-  if (!ObjectAt(module, &path, nullptr) || path.empty()) return nullptr;
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  void *handle = OpenLoaded(hLibModule);
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  dlclose(handle);  // the reference just taken
+  dlclose(handle);  // the reference LoadLibraryA gave
+  return TRUE;
 }
 
-extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-  void *handle = IsExecutable(hModule) ? dlopen(nullptr, RTLD_NOW) : LoaderHandle(hModule);
-  if (handle == nullptr || lpProcName == nullptr) {
-    SetLastError(handle == nullptr ? ERROR_MOD_NOT_FOUND : ERROR_INVALID_PARAMETER);
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  void *handle = hModule == nullptr ? dlopen(nullptr, RTLD_LAZY) : OpenLoaded(hModule);
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void *symbol = dlsym(handle, lpProcName);
+  void *symbol = lpProcName == nullptr ? nullptr : dlsym(handle, lpProcName);
   dlclose(handle);
-  if (symbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
-  return reinterpret_cast<FARPROC>(symbol);
+  if (symbol == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  FARPROC function;
+  static_assert(sizeof function == sizeof symbol, "function and data pointers differ");
+  memcpy(&function, &symbol, sizeof function);
+  return function;
 }
 
-extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
-  void *handle = LoaderHandle(hLibModule);
-  if (handle == nullptr) {
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+  HMODULE module = nullptr;
+  return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, lpModuleName, &module) ? module : nullptr;
+}
+
+BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE *phModule) {
+  if (phModule == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *phModule = nullptr;
+  HMODULE module = nullptr;
+  if (dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    Dl_info info;
+    if (dladdr(lpModuleName, &info) != 0) module = static_cast<HMODULE>(info.dli_fbase);
+  } else if (lpModuleName == nullptr) {
+    module = ProgramBase();
+  } else {
+    void *handle = dlopen(lpModuleName, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) {
+      module = BaseOfHandle(handle);
+      dlclose(handle);
+    }
+  }
+  if (module == nullptr) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
-  dlclose(handle);  // the reference LoaderHandle took
-  dlclose(handle);  // the reference LoadLibraryA took
+  // Without UNCHANGED_REFCOUNT the caller owns a reference, as after
+  // LoadLibrary; pinning keeps the module for the process's life.
+  if (!(dwFlags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+    void *handle = OpenLoaded(module);
+    if (handle != nullptr && (dwFlags & GET_MODULE_HANDLE_EX_FLAG_PIN)) {
+      char path[PATH_MAX];
+      if (ModulePath(module, path)) dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+  }
+  *phModule = module;
   return TRUE;
 }
+
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+  char path[PATH_MAX];
+  if (!ModulePath(hModule, path)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  if (nSize == 0 || lpFilename == nullptr) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  size_t length = strlen(path);
+  if (length >= nSize) {
+    memcpy(lpFilename, path, nSize - 1);
+    lpFilename[nSize - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return nSize;
+  }
+  memcpy(lpFilename, path, length + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(length);
+}
+
+}  // extern "C"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "codec/compress_entry.h"
 #include "codec/kernels/simd_level.h"
 #include "tests/codec/driver/test_frames.h"
@@ -29,8 +31,9 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // Decodes with djpeg; anything it prints (a warning about corrupt data, an
 // error) fails the decode.
 bool Djpeg(const std::vector<uint8_t>& jpeg, Image* image, std::string* messages) {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/driver_conformance.jpg", out = dir + "/driver_conformance.pnm";
+  // Names of this process's own: test runs of other builds may share the folder.
+  const std::string stem = ::testing::TempDir() + "/driver_conformance_" + std::to_string(getpid());
+  const std::string in = stem + ".jpg", out = stem + ".pnm";
   if (!WriteFile(in, jpeg)) return false;
   const std::string command = "djpeg -pnm -outfile '" + out + "' '" + in + "' 2>&1";
   FILE* p = popen(command.c_str(), "r");
@@ -40,7 +43,10 @@ bool Djpeg(const std::vector<uint8_t>& jpeg, Image* image, std::string* messages
   while (fgets(buffer, sizeof(buffer), p)) *messages += buffer;
   const int rc = pclose(p);
   std::vector<uint8_t> bytes;
-  return rc == 0 && messages->empty() && ReadFile(out, &bytes) && ParsePNM(bytes, image);
+  const bool ok = rc == 0 && messages->empty() && ReadFile(out, &bytes) && ParsePNM(bytes, image);
+  remove(in.c_str());
+  remove(out.c_str());
+  return ok;
 }
 
 const Image& Dune() {
@@ -100,14 +106,34 @@ const Bound kBounds[] = {
     {129, 30.3, 29.5, 29.0, 33.3},  // quality 50
 };
 
+// The input of each size and format with its reference, made once for all
+// levels.
+struct Sample {
+  Bitmap bitmap;
+  Image expected;
+};
+const Sample& SampleOf(int w, int h, Input input) {
+  static std::map<std::string, Sample> cache;
+  const std::string key = std::to_string(w) + "x" + std::to_string(h) + InputName(input);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    const Image frame = FrameOfSize(w, h);
+    Sample s;
+    s.bitmap = MakeBitmap(frame, input);
+    s.expected = Expected(s.bitmap, input, frame);
+    it = cache.emplace(key, std::move(s)).first;
+  }
+  return it->second;
+}
+
 TEST_P(Conformance, DjpegReadsEveryFormatSizeAndQuality) {
   const Input inputs[] = {Input::Gray8, Input::RGB24, Input::RGB32, Input::YUY2, Input::UYVY};
   const int sizes[][2] = {{1, 1}, {7, 5}, {8, 8}, {17, 9}, {640, 480}, {1921, 1081}};
   for (const auto& size : sizes) {
-    const Image frame = FrameOfSize(size[0], size[1]);
     for (Input input : inputs) {
-      const Bitmap bm = MakeBitmap(frame, input);
-      const Image expected = Expected(bm, input, frame);
+      const Sample& sample = SampleOf(size[0], size[1], input);
+      const Bitmap& bm = sample.bitmap;
+      const Image& expected = sample.expected;
       for (int32_t code : {10, 21, 23}) {
         for (const Bound& bound : kBounds) {
           // The large frame once per format and code: its coding is the

@@ -8,6 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/bit_writer.h"
 #include "codec/codec_context.h"
@@ -100,14 +103,44 @@ struct ListSink {
   }
 };
 
-// Bitmask of the non-zero coefficients 1..63 (bit i = coefficient i).
-template <typename Coefficient>
-inline uint64_t NonZeroMask(const Coefficient* c) {
-  // Two 32-bit halves keep the loop cheap on 32-bit processors too.
-  uint32_t low = 0, high = 0;
-  for (int i = 0; i < 32; ++i) low |= static_cast<uint32_t>(c[i] != 0) << i;
-  for (int i = 0; i < 32; ++i) high |= static_cast<uint32_t>(c[32 + i] != 0) << i;
-  return ((static_cast<uint64_t>(high) << 32) | low) & ~1ull;
+// Bitmask of the non-zero coefficients 1..63 (bit i = coefficient i), so
+// that the coder visits only those.
+#if defined(__SSE2__)
+inline uint64_t NonZeroMask(const int16_t* c) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+  for (int q = 0; q < 4; ++q) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * q + 8));
+    // Saturation keeps a non-zero value non-zero.
+    const __m128i bytes = _mm_packs_epi16(a, b);
+    zeros |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) << (16 * q);
+  }
+  return ~zeros & ~1ull;
+}
+inline uint64_t NonZeroMask(const int32_t* c) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+  for (int q = 0; q < 4; ++q) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(c + 16 * q);
+    const __m128i low = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+    const __m128i high = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+    const __m128i bytes = _mm_packs_epi16(low, high);
+    zeros |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) << (16 * q);
+  }
+  return ~zeros & ~1ull;
+}
+#else
+// Eight 0/1 bytes at a time, gathered into eight bits by one multiplication
+// (each byte's bit lands in the top byte at its own position).
+inline uint64_t NonZeroMask(const int32_t* c) {
+  uint64_t mask = 0;
+  for (int q = 0; q < 8; ++q) {
+    uint64_t flags = 0;
+    for (int i = 0; i < 8; ++i) flags |= static_cast<uint64_t>(c[8 * q + i] != 0) << (8 * i);
+    mask |= ((flags * 0x0102040810204080ull) >> 56) << (8 * q);
+  }
+  return mask & ~1ull;
 }
 
 // The 16-bit form, four coefficients a 64-bit word at a time: a lane is not
@@ -115,8 +148,7 @@ inline uint64_t NonZeroMask(const Coefficient* c) {
 // bit 15 is set; the four flags are then gathered into four adjacent bits.
 // Runs of zero coefficients (most of a block's high frequencies) cost one
 // test per eight.
-template <>
-inline uint64_t NonZeroMask<int16_t>(const int16_t* c) {
+inline uint64_t NonZeroMask(const int16_t* c) {
   constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull;
   constexpr uint64_t kTop = 0x8000800080008000ull;
   uint64_t mask = 0;
@@ -134,6 +166,7 @@ inline uint64_t NonZeroMask<int16_t>(const int16_t* c) {
   }
   return mask & ~1ull;
 }
+#endif
 
 // A value's magnitude category and extra bits. The category of |v| is its
 // bit length (clamped to 16 for 32-bit input, whose range is wider than

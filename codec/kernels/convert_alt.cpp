@@ -21,9 +21,12 @@ inline int32_t AltE(int b, int g, int r) { return 1145 * r - 930 * g - 215 * b; 
 inline int32_t AltChroma(int32_t sum, int shift, int32_t top) {
   const int32_t bound = 131072 << (shift - 3);
   int32_t v;
-  if (sum < -bound) v = -16384;
-  else if (sum > bound) v = 16384;
-  else v = (sum + (1 << (shift + 6)) - 1) >> shift;  // 511, 1023, 2047
+  if (sum < -bound)
+    v = -16384;
+  else if (sum > bound)
+    v = 16384;
+  else
+    v = (sum + (1 << (shift + 6)) - 1) >> shift;  // 511, 1023, 2047
   return v < top ? v : top;
 }
 

@@ -18,7 +18,8 @@ struct CodecContext;
 using ToBlocksConverter = void (*)(const CodecContext* context, const uint8_t* const* rows, void* blocks);
 
 // The flag word between an MCU-row coder and SelectToBlocksConverter.
-enum ConverterFlagBits : uint32_t {
+using ConverterFlags = uint32_t;
+enum ConverterFlagBits : ConverterFlags {
   ConverterMaySIMD = 0x1,  // set by the caller: a SIMD converter may be chosen
   ConverterNarrow = 0x4,   // set by the selector: narrow 32-bit blocks to 16 bits
   Converter12Bit = 0x8,    // set by the caller for 12-bit samples (the DCT reads it)

@@ -53,6 +53,7 @@ void Convert(const CodecContext* context, const uint8_t* const* rows, int32_t* o
 }  // namespace
 
 void ToBlocksFourComponent(const CodecContext* context, const uint8_t* const* rows, void* blocks) {
-  WithPixelReader(context->PixelCode,
-                  [&](auto pixel) { Convert<decltype(pixel)>(context, rows, static_cast<int32_t*>(blocks)); });
+  WithPixelReader(context->PixelCode, [&](auto pixel) {
+    Convert<decltype(pixel)>(context, rows, static_cast<int32_t*>(blocks));
+  });
 }

@@ -61,9 +61,17 @@ inline int32_t TermY(const PixelTerms& t) { return t.b->Y + t.g->Y + t.r->Y; }
 template <class F>
 inline void WithPixelReader(int pixelCode, F&& f) {
   switch (pixelCode) {
-    case 1: f(GrayPixel{}); break;
-    case 2: f(Rgb555Pixel{}); break;
-    case 4: f(Bgrx32Pixel{}); break;
-    default: f(Bgr24Pixel{}); break;
+    case 1:
+      f(GrayPixel{});
+      break;
+    case 2:
+      f(Rgb555Pixel{});
+      break;
+    case 4:
+      f(Bgrx32Pixel{});
+      break;
+    default:
+      f(Bgr24Pixel{});
+      break;
   }
 }

@@ -7,12 +7,12 @@
 namespace {
 
 // Fixed-point weights in units of 2^-15.
-constexpr short kYB = 3735;     // 0.114
-constexpr short kYR = 9797;     // 0.299
-constexpr short kYG = 19234;    // 0.587
-constexpr short kCb = 18492;    // 0.5 / 0.886
-constexpr short kCr = 23372;    // 0.5 / 0.701
-constexpr short kCb2 = 9246;    // halves, for 4:2:0
+constexpr short kYB = 3735;   // 0.114
+constexpr short kYR = 9797;   // 0.299
+constexpr short kYG = 19234;  // 0.587
+constexpr short kCb = 18492;  // 0.5 / 0.886
+constexpr short kCr = 23372;  // 0.5 / 0.701
+constexpr short kCb2 = 9246;  // halves, for 4:2:0
 constexpr short kCr2 = 11686;
 
 MJPEG_INLINE_MMX __m64 Load64(const uint8_t* p) {
@@ -34,22 +34,20 @@ struct Channels {
   __m64 b, g, r;
 };
 
-// p0..p3 hold one pixel each in their low four bytes (B, G, R, any).
-MJPEG_INLINE_MMX Channels Transpose(__m64 p0, __m64 p1, __m64 p2, __m64 p3) {
+// p0..p3 hold one pixel each in their low three bytes (B, G, R). The bytes
+// are gathered channel by channel, then each channel byte goes into the high
+// half of a 16-bit lane.
+MJPEG_INLINE_MMX Channels Gather(__m64 p0, __m64 p1, __m64 p2, __m64 p3) {
   const __m64 zero = _mm_setzero_si64();
   const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
-  p0 = _mm_unpacklo_pi8(zero, p0);  // B0 G0 R0 x
-  p1 = _mm_unpacklo_pi8(zero, p1);
-  p2 = _mm_unpacklo_pi8(zero, p2);
-  p3 = _mm_unpacklo_pi8(zero, p3);
-  const __m64 t0 = _mm_unpacklo_pi16(p0, p1);  // B0 B1 G0 G1
-  const __m64 t1 = _mm_unpackhi_pi16(p0, p1);  // R0 R1 x x
-  const __m64 t2 = _mm_unpacklo_pi16(p2, p3);  // B2 B3 G2 G3
-  const __m64 t3 = _mm_unpackhi_pi16(p2, p3);  // R2 R3 x x
+  const __m64 t0 = _mm_unpacklo_pi8(p0, p1);   // B0 B1 G0 G1 R0 R1 . .
+  const __m64 t1 = _mm_unpacklo_pi8(p2, p3);   // B2 B3 G2 G3 R2 R3 . .
+  const __m64 bg = _mm_unpacklo_pi16(t0, t1);  // B0 B1 B2 B3 G0 G1 G2 G3
+  const __m64 r = _mm_unpackhi_pi16(t0, t1);   // R0 R1 R2 R3 . . . .
   Channels c;
-  c.b = _mm_xor_si64(_mm_unpacklo_pi32(t0, t2), sign);
-  c.g = _mm_xor_si64(_mm_unpackhi_pi32(t0, t2), sign);
-  c.r = _mm_xor_si64(_mm_unpacklo_pi32(t1, t3), sign);
+  c.b = _mm_xor_si64(_mm_unpacklo_pi8(zero, bg), sign);
+  c.g = _mm_xor_si64(_mm_unpackhi_pi8(zero, bg), sign);
+  c.r = _mm_xor_si64(_mm_unpacklo_pi8(zero, r), sign);
   return c;
 }
 
@@ -58,12 +56,12 @@ MJPEG_INLINE_MMX Channels Transpose(__m64 p0, __m64 p1, __m64 p2, __m64 p3) {
 struct Bgr24 {
   static constexpr int kBytes = 3;
   MJPEG_INLINE_MMX Channels Load(const uint8_t* p) {
-    const __m64 q = Load64(p);       // bytes 0..7
-    const __m64 d = Load32(p + 8);   // bytes 8..11
+    const __m64 q = Load64(p);      // bytes 0..7
+    const __m64 d = Load32(p + 8);  // bytes 8..11
     const __m64 p1 = _mm_srli_si64(q, 24);
     const __m64 p2 = _mm_or_si64(_mm_srli_si64(q, 48), _mm_slli_si64(d, 16));
     const __m64 p3 = _mm_srli_si64(d, 8);
-    return Transpose(q, p1, p2, p3);
+    return Gather(q, p1, p2, p3);
   }
 };
 
@@ -72,7 +70,7 @@ struct Bgrx32 {
   MJPEG_INLINE_MMX Channels Load(const uint8_t* p) {
     const __m64 q0 = Load64(p);
     const __m64 q1 = Load64(p + 8);
-    return Transpose(q0, _mm_srli_si64(q0, 32), q1, _mm_srli_si64(q1, 32));
+    return Gather(q0, _mm_srli_si64(q0, 32), q1, _mm_srli_si64(q1, 32));
   }
 };
 
@@ -83,8 +81,9 @@ struct Luma {
 };
 MJPEG_INLINE_MMX Luma ToLuma(const Channels& c) {
   Luma l;
-  l.y = _mm_add_pi16(_mm_add_pi16(_mm_mulhi_pi16(c.b, _mm_set1_pi16(kYB)), _mm_mulhi_pi16(c.r, _mm_set1_pi16(kYR))),
-                     _mm_mulhi_pi16(c.g, _mm_set1_pi16(kYG)));
+  l.y = _mm_add_pi16(
+      _mm_add_pi16(_mm_mulhi_pi16(c.b, _mm_set1_pi16(kYB)), _mm_mulhi_pi16(c.r, _mm_set1_pi16(kYR))),
+      _mm_mulhi_pi16(c.g, _mm_set1_pi16(kYG)));
   l.u = _mm_sub_pi16(_mm_srai_pi16(c.b, 1), l.y);
   l.v = _mm_sub_pi16(_mm_srai_pi16(c.r, 1), l.y);
   return l;
@@ -100,6 +99,7 @@ template <class Pixel>
 MJPEG_INLINE_MMX void Convert444(const uint8_t* const* rows, int16_t* y) {
   for (int row = 0; row < 8; ++row) {
     const uint8_t* p = rows[row];
+#pragma GCC unroll 2
     for (int x = 0; x < 8; x += 4, p += 4 * Pixel::kBytes) {
       const Luma l = ToLuma(Pixel::Load(p));
       const __m64 cb = _mm_mulhi_pi16(l.u, _mm_set1_pi16(kCb));
@@ -116,6 +116,7 @@ template <class Pixel>
 MJPEG_INLINE_MMX void Convert422(const uint8_t* const* rows, int16_t* y) {
   for (int row = 0; row < 8; ++row) {
     const uint8_t* p = rows[row];
+#pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8, p += 8 * Pixel::kBytes) {
       const Luma a = ToLuma(Pixel::Load(p));
       const Luma b = ToLuma(Pixel::Load(p + 4 * Pixel::kBytes));
@@ -137,8 +138,10 @@ MJPEG_INLINE_MMX void Convert420(const uint8_t* const* rows, int16_t* y) {
   const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
   for (int cy = 0; cy < 8; ++cy) {
     int16_t* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
+#pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8) {
       __m64 cb = _mm_setzero_si64(), cr = _mm_setzero_si64();
+#pragma GCC unroll 2
       for (int dy = 0; dy < 2; ++dy) {
         const uint8_t* p = rows[2 * cy + dy] + x * Pixel::kBytes;
         const Luma a = ToLuma(Pixel::Load(p));

@@ -20,33 +20,37 @@ struct SamplingFamily {
   ToBlocksConverter mmx32, mmx24, plain;
 };
 
-constexpr SamplingFamily kFamily444 = {ToBlocks444Alt,      ToBlocks444YUY2,  ToBlocks444YUY2Int16,
-                                       ToBlocks444UYVY,     ToBlocks444UYVYInt16, ToBlocks444MMX32,
-                                       ToBlocks444MMX24,    ToBlocks444};
-constexpr SamplingFamily kFamily422 = {ToBlocks422Alt,      ToBlocks422YUY2,  ToBlocks422YUY2Int16,
-                                       ToBlocks422UYVY,     ToBlocks422UYVYInt16, ToBlocks422MMX32,
-                                       ToBlocks422MMX24,    ToBlocks422};
-constexpr SamplingFamily kFamily420 = {ToBlocks420Alt,      ToBlocks420YUY2,  ToBlocks420YUY2Int16,
-                                       ToBlocks420UYVY,     ToBlocks420UYVYInt16, ToBlocks420MMX32,
-                                       ToBlocks420MMX24,    ToBlocks420};
+constexpr SamplingFamily kFamily444 = {ToBlocks444Alt,   ToBlocks444YUY2,      ToBlocks444YUY2Int16,
+                                       ToBlocks444UYVY,  ToBlocks444UYVYInt16, ToBlocks444MMX32,
+                                       ToBlocks444MMX24, ToBlocks444};
+constexpr SamplingFamily kFamily422 = {ToBlocks422Alt,   ToBlocks422YUY2,      ToBlocks422YUY2Int16,
+                                       ToBlocks422UYVY,  ToBlocks422UYVYInt16, ToBlocks422MMX32,
+                                       ToBlocks422MMX24, ToBlocks422};
+constexpr SamplingFamily kFamily420 = {ToBlocks420Alt,   ToBlocks420YUY2,      ToBlocks420YUY2Int16,
+                                       ToBlocks420UYVY,  ToBlocks420UYVYInt16, ToBlocks420MMX32,
+                                       ToBlocks420MMX24, ToBlocks420};
 
 ToBlocksConverter SelectFromFamily(const CodecContext* context, const SamplingFamily& f, bool maySIMD) {
   const bool simd = context->SIMDLevel != 0;
   if (context->CodecFlags & kFlagAltColourTransform) return f.alt;
   switch (context->PixelFormatWork) {
-    case kPixelFormatYUY2: return simd ? f.yuy2Int16 : f.yuy2;
-    case kPixelFormatUYVY: return simd ? f.uyvyInt16 : f.uyvy;
-    case kPixelFormatBGRx32: return maySIMD ? f.mmx32 : f.plain;
-    default: return maySIMD ? f.mmx24 : f.plain;
+    case kPixelFormatYUY2:
+      return simd ? f.yuy2Int16 : f.yuy2;
+    case kPixelFormatUYVY:
+      return simd ? f.uyvyInt16 : f.uyvy;
+    case kPixelFormatBGRx32:
+      return maySIMD ? f.mmx32 : f.plain;
+    default:
+      return maySIMD ? f.mmx24 : f.plain;
   }
 }
 
 bool Writes16Bit(ToBlocksConverter c) {
-  static const ToBlocksConverter k16Bit[] = {
-      ToBlocksGrayMMX,      ToBlocks444MMX24,     ToBlocks444MMX32,     ToBlocks422MMX24,
-      ToBlocks422MMX32,     ToBlocks420MMX24,     ToBlocks420MMX32,     ToBlocks444YUY2Int16,
-      ToBlocks444UYVYInt16, ToBlocks422YUY2Int16, ToBlocks422UYVYInt16, ToBlocks420YUY2Int16,
-      ToBlocks420UYVYInt16};
+  static const ToBlocksConverter k16Bit[] = {ToBlocksGrayMMX,      ToBlocks444MMX24,     ToBlocks444MMX32,
+                                             ToBlocks422MMX24,     ToBlocks422MMX32,     ToBlocks420MMX24,
+                                             ToBlocks420MMX32,     ToBlocks444YUY2Int16, ToBlocks444UYVYInt16,
+                                             ToBlocks422YUY2Int16, ToBlocks422UYVYInt16, ToBlocks420YUY2Int16,
+                                             ToBlocks420UYVYInt16};
   for (ToBlocksConverter k : k16Bit)
     if (k == c) return true;
   return false;
@@ -54,23 +58,40 @@ bool Writes16Bit(ToBlocksConverter c) {
 
 }  // namespace
 
-void SelectToBlocksConverter(const CodecContext* context, ToBlocksConverter* converter, uint32_t* flags) {
+void SelectToBlocksConverter(const CodecContext* context, ToBlocksConverter* converter,
+                             ConverterFlags* flags) {
   const bool maySIMD = (*flags & ConverterMaySIMD) != 0;
   ToBlocksConverter chosen;
   switch (context->LayoutWork) {
-    case kLayoutGray: chosen = maySIMD ? ToBlocksGrayMMX : ToBlocksGray; break;
-    case kLayout444: chosen = SelectFromFamily(context, kFamily444, maySIMD); break;
-    case kLayout422: chosen = SelectFromFamily(context, kFamily422, maySIMD); break;
-    case kLayout420: chosen = SelectFromFamily(context, kFamily420, maySIMD); break;
-    case kLayoutRGB: chosen = ToBlocksRGB; break;
-    case kLayoutGray12: chosen = ToBlocksGray12; break;
+    case kLayoutGray:
+      chosen = maySIMD ? ToBlocksGrayMMX : ToBlocksGray;
+      break;
+    case kLayout444:
+      chosen = SelectFromFamily(context, kFamily444, maySIMD);
+      break;
+    case kLayout422:
+      chosen = SelectFromFamily(context, kFamily422, maySIMD);
+      break;
+    case kLayout420:
+      chosen = SelectFromFamily(context, kFamily420, maySIMD);
+      break;
+    case kLayoutRGB:
+      chosen = ToBlocksRGB;
+      break;
+    case kLayoutGray12:
+      chosen = ToBlocksGray12;
+      break;
     // Four components: one converter for every factor set, which fills the
     // BlocksPerMCU blocks of each component from the whole MCU.
     case kLayoutFourComponent:
     case 15:
-    case 16: chosen = ToBlocksFourComponent; break;
+    case 16:
+      chosen = ToBlocksFourComponent;
+      break;
     // 4 and 5 have no converter; the lossless layouts never reach one.
-    default: chosen = ToBlocksNone; break;
+    default:
+      chosen = ToBlocksNone;
+      break;
   }
   *converter = chosen;
   if (context->SIMDLevel != 0 && !Writes16Bit(chosen)) *flags |= ConverterNarrow;

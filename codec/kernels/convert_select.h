@@ -9,7 +9,8 @@
 // when the chosen converter writes 32-bit blocks while the forward DCT of a
 // SIMD level reads 16-bit ones (the caller then calls NarrowBlocksToInt16
 // after each converter call).
-void SelectToBlocksConverter(const CodecContext* context, ToBlocksConverter* converter, uint32_t* flags);
+void SelectToBlocksConverter(const CodecContext* context, ToBlocksConverter* converter,
+                             ConverterFlags* flags);
 
 // Layouts without a converter (4 and 5): writes nothing.
 void ToBlocksNone(const CodecContext* context, const uint8_t* const* rows, void* blocks);

@@ -11,60 +11,60 @@ struct UYVYOrder {
 };
 
 // 4:4:4, MCU 8 x 8 (four pairs a row): both pixels of a pair take its chroma.
-template <class Order, class Out>
+template <class Order>
 void Convert444(const uint8_t* const* rows, void* blocks) {
-  Out* y = static_cast<Out*>(blocks);
-  Out* cb = y + 64;
-  Out* cr = y + 128;
+  int32_t* y = static_cast<int32_t*>(blocks);
+  int32_t* cb = y + 64;
+  int32_t* cr = y + 128;
   for (int row = 0; row < 8; ++row) {
     const uint8_t* p = rows[row];
     for (int j = 0; j < 4; ++j, p += 4) {
       const int i = 8 * row + 2 * j;
-      y[i] = static_cast<Out>(LevelShift8(p[Order::kY0]));
-      y[i + 1] = static_cast<Out>(LevelShift8(p[Order::kY1]));
-      cb[i] = cb[i + 1] = static_cast<Out>(LevelShift8(p[Order::kU]));
-      cr[i] = cr[i + 1] = static_cast<Out>(LevelShift8(p[Order::kV]));
+      y[i] = LevelShift8(p[Order::kY0]);
+      y[i + 1] = LevelShift8(p[Order::kY1]);
+      cb[i] = cb[i + 1] = LevelShift8(p[Order::kU]);
+      cr[i] = cr[i + 1] = LevelShift8(p[Order::kV]);
     }
   }
 }
 
 // 4:2:2, MCU 16 x 8 (eight pairs a row): one chroma sample per pair.
-template <class Order, class Out>
+template <class Order>
 void Convert422(const uint8_t* const* rows, void* blocks) {
-  Out* y = static_cast<Out*>(blocks);
-  Out* cb = y + 128;
-  Out* cr = y + 192;
+  int32_t* y = static_cast<int32_t*>(blocks);
+  int32_t* cb = y + 128;
+  int32_t* cr = y + 192;
   for (int row = 0; row < 8; ++row) {
     const uint8_t* p = rows[row];
     for (int j = 0; j < 8; ++j, p += 4) {
-      Out* yb = y + (j >> 2) * 64 + 8 * row + 2 * (j & 3);
-      yb[0] = static_cast<Out>(LevelShift8(p[Order::kY0]));
-      yb[1] = static_cast<Out>(LevelShift8(p[Order::kY1]));
-      cb[8 * row + j] = static_cast<Out>(LevelShift8(p[Order::kU]));
-      cr[8 * row + j] = static_cast<Out>(LevelShift8(p[Order::kV]));
+      int32_t* yb = y + (j >> 2) * 64 + 8 * row + 2 * (j & 3);
+      yb[0] = LevelShift8(p[Order::kY0]);
+      yb[1] = LevelShift8(p[Order::kY1]);
+      cb[8 * row + j] = LevelShift8(p[Order::kU]);
+      cr[8 * row + j] = LevelShift8(p[Order::kV]);
     }
   }
 }
 
 // 4:2:0, MCU 16 x 16: chroma is the exact mean of the pair's two rows,
 // (U0 + U1 - 256) * 64.
-template <class Order, class Out>
+template <class Order>
 void Convert420(const uint8_t* const* rows, void* blocks) {
-  Out* y = static_cast<Out*>(blocks);
-  Out* cb = y + 256;
-  Out* cr = y + 320;
+  int32_t* y = static_cast<int32_t*>(blocks);
+  int32_t* cb = y + 256;
+  int32_t* cr = y + 320;
   for (int cy = 0; cy < 8; ++cy) {
     const uint8_t* p0 = rows[2 * cy];
     const uint8_t* p1 = rows[2 * cy + 1];
-    Out* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
+    int32_t* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
     for (int j = 0; j < 8; ++j, p0 += 4, p1 += 4) {
-      Out* yb = y0 + (j >> 2) * 64 + 2 * (j & 3);
-      yb[0] = static_cast<Out>(LevelShift8(p0[Order::kY0]));
-      yb[1] = static_cast<Out>(LevelShift8(p0[Order::kY1]));
-      yb[8] = static_cast<Out>(LevelShift8(p1[Order::kY0]));
-      yb[9] = static_cast<Out>(LevelShift8(p1[Order::kY1]));
-      cb[8 * cy + j] = static_cast<Out>((p0[Order::kU] + p1[Order::kU] - 256) * 64);
-      cr[8 * cy + j] = static_cast<Out>((p0[Order::kV] + p1[Order::kV] - 256) * 64);
+      int32_t* yb = y0 + (j >> 2) * 64 + 2 * (j & 3);
+      yb[0] = LevelShift8(p0[Order::kY0]);
+      yb[1] = LevelShift8(p0[Order::kY1]);
+      yb[8] = LevelShift8(p1[Order::kY0]);
+      yb[9] = LevelShift8(p1[Order::kY1]);
+      cb[8 * cy + j] = (p0[Order::kU] + p1[Order::kU] - 256) * 64;
+      cr[8 * cy + j] = (p0[Order::kV] + p1[Order::kV] - 256) * 64;
     }
   }
 }
@@ -72,39 +72,20 @@ void Convert420(const uint8_t* const* rows, void* blocks) {
 }  // namespace
 
 void ToBlocks444YUY2(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert444<YUY2Order, int32_t>(rows, blocks);
+  Convert444<YUY2Order>(rows, blocks);
 }
 void ToBlocks444UYVY(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert444<UYVYOrder, int32_t>(rows, blocks);
+  Convert444<UYVYOrder>(rows, blocks);
 }
 void ToBlocks422YUY2(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert422<YUY2Order, int32_t>(rows, blocks);
+  Convert422<YUY2Order>(rows, blocks);
 }
 void ToBlocks422UYVY(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert422<UYVYOrder, int32_t>(rows, blocks);
+  Convert422<UYVYOrder>(rows, blocks);
 }
 void ToBlocks420YUY2(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert420<YUY2Order, int32_t>(rows, blocks);
+  Convert420<YUY2Order>(rows, blocks);
 }
 void ToBlocks420UYVY(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert420<UYVYOrder, int32_t>(rows, blocks);
-}
-
-void ToBlocks444YUY2Int16(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert444<YUY2Order, int16_t>(rows, blocks);
-}
-void ToBlocks444UYVYInt16(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert444<UYVYOrder, int16_t>(rows, blocks);
-}
-void ToBlocks422YUY2Int16(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert422<YUY2Order, int16_t>(rows, blocks);
-}
-void ToBlocks422UYVYInt16(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert422<UYVYOrder, int16_t>(rows, blocks);
-}
-void ToBlocks420YUY2Int16(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert420<YUY2Order, int16_t>(rows, blocks);
-}
-void ToBlocks420UYVYInt16(const CodecContext*, const uint8_t* const* rows, void* blocks) {
-  Convert420<UYVYOrder, int16_t>(rows, blocks);
+  Convert420<UYVYOrder>(rows, blocks);
 }

@@ -1,7 +1,7 @@
 // Converters from packed YUV pixel pairs (YUY2: Y0 U Y1 V; UYVY: U Y0 V Y1),
 // whose bytes already are Y, Cb and Cr samples. The plain forms write 32-bit
-// blocks (SIMDLevel 0), the Int16 forms the same values as 16-bit blocks for
-// the SIMD forward DCT.
+// blocks (SIMDLevel 0); the Int16 forms write the same values as 16-bit
+// blocks for the SIMD forward DCT, with MMX (SIMDLevel 1 and 2 only).
 #pragma once
 
 #include "codec/kernels/convert_common.h"

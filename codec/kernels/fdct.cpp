@@ -6,9 +6,9 @@
 namespace {
 
 // Fixed-point constants in units of 2^-15.
-constexpr int32_t kCos4 = 23170;   // cos(pi/4)
-constexpr int32_t kSin8 = 12540;   // sin(pi/8)
-constexpr int32_t kCos8 = 30274;   // cos(pi/8)
+constexpr int32_t kCos4 = 23170;  // cos(pi/4)
+constexpr int32_t kSin8 = 12540;  // sin(pi/8)
+constexpr int32_t kCos8 = 30274;  // cos(pi/8)
 
 inline int32_t R(int32_t v, int32_t k) { return (v * k + 16384) >> 15; }
 
@@ -17,6 +17,7 @@ inline int32_t R(int32_t v, int32_t k) { return (v * k + 16384) >> 15; }
 // within twice the input's range.
 inline void Network(const int32_t* x, int stride, int32_t* z) {
   int32_t a[4], d[4];
+#pragma GCC unroll 8
   for (int k = 0; k < 4; ++k) {
     a[k] = (x[k * stride] + x[(7 - k) * stride]) >> 1;
     d[k] = (x[k * stride] - x[(7 - k) * stride]) >> 1;
@@ -46,12 +47,16 @@ inline void Network(const int32_t* x, int stride, int32_t* z) {
 inline void Transform(const int32_t* input, int32_t* x) {
   alignas(32) int32_t work[64];
   int32_t z[8];
+#pragma GCC unroll 8
   for (int y = 0; y < 8; ++y) {
     Network(input + 8 * y, 1, z);
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) work[8 * y + k] = z[k] >> 1;
   }
+#pragma GCC unroll 8
   for (int u = 0; u < 8; ++u) {
     Network(work + u, 8, z);
+#pragma GCC unroll 8
     for (int v = 0; v < 8; ++v) x[8 * v + u] = z[v] & ~1;
   }
 }

@@ -1,6 +1,6 @@
 // Forward DCT and quantisation of one 8 x 8 block, at the three processor
-// levels. Input: 64 level-shifted samples in natural order (Part of the
-// colour converters' output); output: 64 quantised coefficients in zigzag
+// levels. Input: 64 level-shifted samples in natural order (the colour
+// converters' output); output: 64 quantised coefficients in zigzag
 // order. The transform is scaled: its output scale and the division by the
 // quantiser are folded into the DerivedQuantTable's multipliers, so a block
 // costs no division.

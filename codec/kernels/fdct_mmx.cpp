@@ -2,7 +2,6 @@
 // 16-bit lanes, four columns an instruction; products are high halves of
 // signed multiplies, floor(v * k / 65536), half the plain kernel's product.
 #include "codec/kernels/fdct.h"
-
 #include "codec/kernels/quant_tables.h"
 
 #define FDCT_INLINE MJPEG_INLINE_MMX
@@ -18,56 +17,58 @@ constexpr short kCos8 = 30274;  // cos(pi/8)
 FDCT_INLINE __m64 Half(__m64 v, short k) { return _mm_mulhi_pi16(v, _mm_set1_pi16(k)); }
 FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 
-// One pass over four columns (lanes) of eight rows, in place. The first pass
+// One pass over four columns (lanes) of eight rows. The first pass
 // halves its results: where the plain network halves the sum of a term
 // shifted by 1 and a product, this one adds the half product to the term
 // shifted by 2. The second pass keeps its results and doubles the half
 // products.
-template <bool kFirstPass>
-FDCT_INLINE void Pass(int16_t* col) {
-  __m64 x[8];
-  for (int k = 0; k < 8; ++k) x[k] = LoadQuad(col + 8 * k);
-  __m64 a[4], d[4];
-  for (int k = 0; k < 4; ++k) {
-    a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
-    d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
+struct Network {
+  template <bool kFirstPass>
+  FDCT_INLINE void Run(__m64* x) {
+    __m64 a[4], d[4];
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+      a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
+      d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
+    }
+    const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
+    const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
+    const __m64 c0c1 = _mm_sub_pi16(c0, c1);
+    const __m64 p0q = Sra(_mm_sub_pi16(d[0], d[3]), 2);  // p0 / 2
+    const __m64 p1q = Sra(_mm_sub_pi16(d[1], d[2]), 2);  // p1 / 2
+    const __m64 h1 = Half(c1, kCos4), h2 = Half(d[2], kCos4), h3 = Half(d[3], kCos4);
+    const __m64 w = _mm_sub_pi16(p1q, h3);
+    const __m64 h = _mm_add_pi16(p1q, h3);
+    const __m64 q = Sra(_mm_sub_pi16(_mm_sub_pi16(p0q, h2), w), 1);
+    const __m64 s = Sra(_mm_sub_pi16(_mm_add_pi16(p0q, h2), h), 1);
+    const __m64 h5 = Half(w, kSin8), h7 = Half(h, kCos8);
+    __m64 z[8];
+    if (kFirstPass) {
+      const __m64 tq = Sra(c0c1, 2), qh = Sra(q, 1), sh = Sra(s, 1);
+      z[0] = Sra(_mm_add_pi16(b0, b1), 1);
+      z[4] = Sra(_mm_sub_pi16(b0, b1), 1);
+      z[2] = _mm_add_pi16(tq, h1);
+      z[6] = _mm_sub_pi16(tq, h1);
+      z[3] = _mm_add_pi16(qh, h5);
+      z[5] = _mm_sub_pi16(qh, h5);
+      z[1] = _mm_add_pi16(sh, h7);
+      z[7] = _mm_sub_pi16(sh, h7);
+    } else {
+      const __m64 t = Sra(c0c1, 1);
+      const __m64 m1 = _mm_add_pi16(h1, h1), m5 = _mm_add_pi16(h5, h5), m7 = _mm_add_pi16(h7, h7);
+      z[0] = _mm_add_pi16(b0, b1);
+      z[4] = _mm_sub_pi16(b0, b1);
+      z[2] = _mm_add_pi16(t, m1);
+      z[6] = _mm_sub_pi16(t, m1);
+      z[3] = _mm_add_pi16(q, m5);
+      z[5] = _mm_sub_pi16(q, m5);
+      z[1] = _mm_add_pi16(s, m7);
+      z[7] = _mm_sub_pi16(s, m7);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) x[k] = z[k];
   }
-  const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
-  const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
-  const __m64 c0c1 = _mm_sub_pi16(c0, c1);
-  const __m64 p0q = Sra(_mm_sub_pi16(d[0], d[3]), 2);  // p0 / 2
-  const __m64 p1q = Sra(_mm_sub_pi16(d[1], d[2]), 2);  // p1 / 2
-  const __m64 h1 = Half(c1, kCos4), h2 = Half(d[2], kCos4), h3 = Half(d[3], kCos4);
-  const __m64 w = _mm_sub_pi16(p1q, h3);
-  const __m64 h = _mm_add_pi16(p1q, h3);
-  const __m64 q = Sra(_mm_sub_pi16(_mm_sub_pi16(p0q, h2), w), 1);
-  const __m64 s = Sra(_mm_sub_pi16(_mm_add_pi16(p0q, h2), h), 1);
-  const __m64 h5 = Half(w, kSin8), h7 = Half(h, kCos8);
-  __m64 z[8];
-  if (kFirstPass) {
-    const __m64 tq = Sra(c0c1, 2), qh = Sra(q, 1), sh = Sra(s, 1);
-    z[0] = Sra(_mm_add_pi16(b0, b1), 1);
-    z[4] = Sra(_mm_sub_pi16(b0, b1), 1);
-    z[2] = _mm_add_pi16(tq, h1);
-    z[6] = _mm_sub_pi16(tq, h1);
-    z[3] = _mm_add_pi16(qh, h5);
-    z[5] = _mm_sub_pi16(qh, h5);
-    z[1] = _mm_add_pi16(sh, h7);
-    z[7] = _mm_sub_pi16(sh, h7);
-  } else {
-    const __m64 t = Sra(c0c1, 1);
-    const __m64 m1 = _mm_add_pi16(h1, h1), m5 = _mm_add_pi16(h5, h5), m7 = _mm_add_pi16(h7, h7);
-    z[0] = _mm_add_pi16(b0, b1);
-    z[4] = _mm_sub_pi16(b0, b1);
-    z[2] = _mm_add_pi16(t, m1);
-    z[6] = _mm_sub_pi16(t, m1);
-    z[3] = _mm_add_pi16(q, m5);
-    z[5] = _mm_sub_pi16(q, m5);
-    z[1] = _mm_add_pi16(s, m7);
-    z[7] = _mm_sub_pi16(s, m7);
-  }
-  for (int k = 0; k < 8; ++k) StoreQuad(col + 8 * k, z[k]);
-}
+};
 
 // Plain MMX has no word insert: two 16-bit values are joined in an integer
 // register and moved in 32 bits at a time.
@@ -75,7 +76,8 @@ struct GatherMMX {
   FDCT_INLINE __m64 Load(const int16_t* block, int i) {
     const uint16_t* b = reinterpret_cast<const uint16_t*>(block);
     const uint32_t lo = b[kTransposedZigzag[i]] | (static_cast<uint32_t>(b[kTransposedZigzag[i + 1]]) << 16);
-    const uint32_t hi = b[kTransposedZigzag[i + 2]] | (static_cast<uint32_t>(b[kTransposedZigzag[i + 3]]) << 16);
+    const uint32_t hi =
+        b[kTransposedZigzag[i + 2]] | (static_cast<uint32_t>(b[kTransposedZigzag[i + 3]]) << 16);
     return _mm_unpacklo_pi32(_mm_cvtsi32_si64(static_cast<int>(lo)), _mm_cvtsi32_si64(static_cast<int>(hi)));
   }
 };
@@ -84,11 +86,7 @@ struct GatherMMX {
 
 MJPEG_TARGET_MMX void ForwardDCTMMX(int16_t* block, int16_t* output, const DerivedQuantTable* table,
                                     int twelveBit) {
-  Pass<true>(block);  // columns 0..3, then 4..7
-  Pass<true>(block + 4);
-  TransposeBlock(block);
-  Pass<false>(block);  // the rows, now lying as columns
-  Pass<false>(block + 4);
+  TransformBlock<Network>(block);
   if (twelveBit)
     QuantizeZigzag<11, GatherMMX>(block, output, table->Multipliers);
   else

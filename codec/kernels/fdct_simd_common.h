@@ -22,41 +22,62 @@ FDCT_INLINE __m64 LoadQuad(const int16_t* p) {
 }
 FDCT_INLINE void StoreQuad(int16_t* p, __m64 v) { std::memcpy(p, &v, 8); }
 
-// Transposes the 4 x 4 quarter at `src` (rows 8 apart) into `dst`.
-FDCT_INLINE void TransposeQuarter(const int16_t* src, int16_t* dst) {
-  const __m64 r0 = LoadQuad(src), r1 = LoadQuad(src + 8), r2 = LoadQuad(src + 16), r3 = LoadQuad(src + 24);
+// Transposes the 4 x 4 quarter r0..r3 in registers.
+FDCT_INLINE void TransposeQuarter(__m64& r0, __m64& r1, __m64& r2, __m64& r3) {
   const __m64 t0 = _mm_unpacklo_pi16(r0, r1);  // a0 b0 a1 b1
   const __m64 t1 = _mm_unpackhi_pi16(r0, r1);  // a2 b2 a3 b3
   const __m64 t2 = _mm_unpacklo_pi16(r2, r3);  // c0 d0 c1 d1
   const __m64 t3 = _mm_unpackhi_pi16(r2, r3);  // c2 d2 c3 d3
-  StoreQuad(dst, _mm_unpacklo_pi32(t0, t2));
-  StoreQuad(dst + 8, _mm_unpackhi_pi32(t0, t2));
-  StoreQuad(dst + 16, _mm_unpacklo_pi32(t1, t3));
-  StoreQuad(dst + 24, _mm_unpackhi_pi32(t1, t3));
+  r0 = _mm_unpacklo_pi32(t0, t2);
+  r1 = _mm_unpackhi_pi32(t0, t2);
+  r2 = _mm_unpacklo_pi32(t1, t3);
+  r3 = _mm_unpackhi_pi32(t1, t3);
 }
 
-// The whole block, quarter by quarter; the two off-diagonal quarters swap.
-FDCT_INLINE void TransposeBlock(int16_t* block) {
-  alignas(8) int16_t upperRight[32];
-  for (int r = 0; r < 4; ++r) std::memcpy(upperRight + 8 * r, block + 8 * r + 4, 8);
-  TransposeQuarter(block, block);
-  TransposeQuarter(block + 36, block + 36);
-  TransposeQuarter(block + 32, block + 4);
-  TransposeQuarter(upperRight, block + 32);
+// Both passes of the kernel's network (Pass::Run<first>(x) on eight rows of
+// four lanes) over the block held in registers: the first pass over the
+// columns, the transpose in four 4 x 4 quarters (the off-diagonal quarters
+// swap), the second pass over the rows. The result is stored back into the
+// block in transposed arrangement: position 8*u + v holds coefficient (v, u).
+template <class Pass>
+FDCT_INLINE void TransformBlock(int16_t* block) {
+  __m64 left[8], right[8];  // columns 0..3 and 4..7 of each row
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    left[k] = LoadQuad(block + 8 * k);
+    right[k] = LoadQuad(block + 8 * k + 4);
+  }
+  Pass::template Run<true>(left);
+  Pass::template Run<true>(right);
+  TransposeQuarter(left[0], left[1], left[2], left[3]);
+  TransposeQuarter(right[4], right[5], right[6], right[7]);
+  TransposeQuarter(left[4], left[5], left[6], left[7]);
+  TransposeQuarter(right[0], right[1], right[2], right[3]);
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    const __m64 swap = right[k];
+    right[k] = left[k + 4];
+    left[k + 4] = swap;
+  }
+  Pass::template Run<false>(left);
+  Pass::template Run<false>(right);
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    StoreQuad(block + 8 * k, left[k]);
+    StoreQuad(block + 8 * k + 4, right[k]);
+  }
 }
 
 // q = (X * m + round) >> shift from the low and high halves of each 32-bit
-// product, packed back to 16 bits (saturating).
+// product. With X * m = 65536 H + L (H the signed high half, L the unsigned
+// low half), the 8-bit rule is 2 H + (((L >> 14) + 1) >> 1) exactly, all in
+// 16 bits; the 12-bit rule goes through 32-bit sums and packs with saturation.
 template <int kShift>
 FDCT_INLINE __m64 QuantizeQuad(__m64 x, __m64 m) {
   if (kShift == 15) {
-    // In 16-bit lanes: X * m = hi * 2^16 + lo (lo unsigned), so
-    // (X * m + 2^14) >> 15 = 2 * hi + (((lo >> 14) + 1) >> 1). With |X| at
-    // most 2^15 and m below 2^15 the result always fits 16 bits, so this is
-    // the saturating 32-bit form's value.
-    const __m64 lo = _mm_mullo_pi16(x, m);
     const __m64 hi = _mm_mulhi_pi16(x, m);
-    const __m64 carry = _mm_srli_pi16(_mm_add_pi16(_mm_srli_pi16(lo, 14), _mm_set1_pi16(1)), 1);
+    const __m64 lo = _mm_srli_pi16(_mm_mullo_pi16(x, m), 14);
+    const __m64 carry = _mm_srli_pi16(_mm_add_pi16(lo, _mm_set1_pi16(1)), 1);
     return _mm_add_pi16(_mm_add_pi16(hi, hi), carry);
   }
   const __m64 round = _mm_set1_pi32(1 << (kShift - 1));

@@ -4,7 +4,6 @@
 // half (pmulhuw) of (v + 32768) * K minus K / 2. The quantisation gathers the
 // zigzag order with word inserts (pinsrw).
 #include "codec/kernels/fdct.h"
-
 #include "codec/kernels/quant_tables.h"
 
 #define FDCT_INLINE MJPEG_INLINE_SSE
@@ -25,37 +24,39 @@ FDCT_INLINE __m64 Product(__m64 v, unsigned short k) {
 }
 FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 
-template <bool kHalve>
-FDCT_INLINE void Pass(int16_t* col) {
-  __m64 x[8];
-  for (int k = 0; k < 8; ++k) x[k] = LoadQuad(col + 8 * k);
-  __m64 a[4], d[4];
-  for (int k = 0; k < 4; ++k) {
-    a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
-    d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
+struct Network {
+  template <bool kHalve>
+  FDCT_INLINE void Run(__m64* x) {
+    __m64 a[4], d[4];
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+      a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
+      d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
+    }
+    const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
+    const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
+    const __m64 p0 = Sra(_mm_sub_pi16(d[0], d[3]), 1), p1 = Sra(_mm_sub_pi16(d[1], d[2]), 1);
+    const __m64 m1 = Product(c1, kCos4), m2 = Product(d[2], kCos4), m3 = Product(d[3], kCos4);
+    const __m64 t = Sra(_mm_sub_pi16(c0, c1), 1);
+    const __m64 w = Sra(_mm_sub_pi16(p1, m3), 1);
+    const __m64 q = Sra(_mm_sub_pi16(Sra(_mm_sub_pi16(p0, m2), 1), w), 1);
+    const __m64 m5 = Product(w, kSin8);
+    const __m64 h = Sra(_mm_add_pi16(p1, m3), 1);
+    const __m64 s = Sra(_mm_sub_pi16(Sra(_mm_add_pi16(p0, m2), 1), h), 1);
+    const __m64 m7 = Product(h, kCos8);
+    __m64 z[8];
+    z[0] = _mm_add_pi16(b0, b1);
+    z[4] = _mm_sub_pi16(b0, b1);
+    z[2] = _mm_add_pi16(t, m1);
+    z[6] = _mm_sub_pi16(t, m1);
+    z[3] = _mm_add_pi16(q, m5);
+    z[5] = _mm_sub_pi16(q, m5);
+    z[1] = _mm_add_pi16(s, m7);
+    z[7] = _mm_sub_pi16(s, m7);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) x[k] = kHalve ? Sra(z[k], 1) : z[k];
   }
-  const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
-  const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
-  const __m64 p0 = Sra(_mm_sub_pi16(d[0], d[3]), 1), p1 = Sra(_mm_sub_pi16(d[1], d[2]), 1);
-  const __m64 m1 = Product(c1, kCos4), m2 = Product(d[2], kCos4), m3 = Product(d[3], kCos4);
-  const __m64 t = Sra(_mm_sub_pi16(c0, c1), 1);
-  const __m64 w = Sra(_mm_sub_pi16(p1, m3), 1);
-  const __m64 q = Sra(_mm_sub_pi16(Sra(_mm_sub_pi16(p0, m2), 1), w), 1);
-  const __m64 m5 = Product(w, kSin8);
-  const __m64 h = Sra(_mm_add_pi16(p1, m3), 1);
-  const __m64 s = Sra(_mm_sub_pi16(Sra(_mm_add_pi16(p0, m2), 1), h), 1);
-  const __m64 m7 = Product(h, kCos8);
-  __m64 z[8];
-  z[0] = _mm_add_pi16(b0, b1);
-  z[4] = _mm_sub_pi16(b0, b1);
-  z[2] = _mm_add_pi16(t, m1);
-  z[6] = _mm_sub_pi16(t, m1);
-  z[3] = _mm_add_pi16(q, m5);
-  z[5] = _mm_sub_pi16(q, m5);
-  z[1] = _mm_add_pi16(s, m7);
-  z[7] = _mm_sub_pi16(s, m7);
-  for (int k = 0; k < 8; ++k) StoreQuad(col + 8 * k, kHalve ? Sra(z[k], 1) : z[k]);
-}
+};
 
 struct GatherSSE {
   FDCT_INLINE __m64 Load(const int16_t* block, int i) {
@@ -70,11 +71,7 @@ struct GatherSSE {
 
 MJPEG_TARGET_SSE void ForwardDCTSSE(int16_t* block, int16_t* output, const DerivedQuantTable* table,
                                     int twelveBit) {
-  Pass<true>(block);  // columns, with the first pass's halving
-  Pass<true>(block + 4);
-  TransposeBlock(block);
-  Pass<false>(block);
-  Pass<false>(block + 4);
+  TransformBlock<Network>(block);
   if (twelveBit)
     QuantizeZigzag<11, GatherSSE>(block, output, table->Multipliers);
   else

@@ -121,12 +121,14 @@ Bgr PixelAt(const Road& road, const Image& img, int x, int y) {
   y = std::min(y, img.height - 1);
   const uint8_t* p = img.Row(y) + x * road.pixelCode;
   switch (road.pixelCode) {
-    case 1: return {p[0], p[0], p[0]};
+    case 1:
+      return {p[0], p[0], p[0]};
     case 2: {
       const int w = p[0] | (p[1] << 8);
       return {8 * (w & 31), 8 * ((w >> 5) & 31), 8 * ((w >> 10) & 31)};
     }
-    default: return {p[0], p[1], p[2]};
+    default:
+      return {p[0], p[1], p[2]};
   }
 }
 
@@ -155,10 +157,12 @@ int Gray12At(const Image& img, int x, int y) {
 
 int YOf(const Bgr& p) { return BlueTermTable[p.b].Y + GreenTermTable[p.g].Y + RedTermTable[p.r].Y; }
 int CbOf(const Bgr& p, int shift) {
-  return (BlueTermTable[p.b].Cb >> shift) + (GreenTermTable[p.g].Cb >> shift) + (RedTermTable[p.r].Cb >> shift);
+  return (BlueTermTable[p.b].Cb >> shift) + (GreenTermTable[p.g].Cb >> shift) +
+         (RedTermTable[p.r].Cb >> shift);
 }
 int CrOf(const Bgr& p, int shift) {
-  return (BlueTermTable[p.b].Cr >> shift) + (GreenTermTable[p.g].Cr >> shift) + (RedTermTable[p.r].Cr >> shift);
+  return (BlueTermTable[p.b].Cr >> shift) + (GreenTermTable[p.g].Cr >> shift) +
+         (RedTermTable[p.r].Cr >> shift);
 }
 int Shift8(int v) { return (v - 128) * 128; }
 
@@ -166,7 +170,8 @@ int Shift8(int v) { return (v - 128) * 128; }
 // per-pixel chroma term with weight k (18492 or 23372, halved for 4:2:0).
 int FloorDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int SimdY(const Bgr& p) {
-  return FloorDiv(3735LL * (p.b - 128), 256) + FloorDiv(9797LL * (p.r - 128), 256) + FloorDiv(19234LL * (p.g - 128), 256);
+  return FloorDiv(3735LL * (p.b - 128), 256) + FloorDiv(9797LL * (p.r - 128), 256) +
+         FloorDiv(19234LL * (p.g - 128), 256);
 }
 int SimdTerm(const Bgr& p, int comp, int k) {
   const int diff = 128 * ((comp == 0 ? p.b : p.r) - 128) - SimdY(p);
@@ -181,7 +186,8 @@ std::vector<int32_t> ExpectedMMX(const Road& road, const Image& img, int mx, int
   for (int by = 0; by < fy; ++by)
     for (int bx = 0; bx < fx; ++bx)
       for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) out.push_back(SimdY(PixelAt(road, img, x0 + 8 * bx + x, y0 + 8 * by + y)));
+        for (int x = 0; x < 8; ++x)
+          out.push_back(SimdY(PixelAt(road, img, x0 + 8 * bx + x, y0 + 8 * by + y)));
   for (int comp = 0; comp < 2; ++comp) {
     const int k = comp == 0 ? 18492 : 23372;
     for (int cy = 0; cy < 8; ++cy)
@@ -190,12 +196,14 @@ std::vector<int32_t> ExpectedMMX(const Road& road, const Image& img, int mx, int
         if (fx == 1) {
           out.push_back(2 * SimdTerm(PixelAt(road, img, x, y), comp, k));
         } else if (fy == 1) {
-          out.push_back(Saturate16(SimdTerm(PixelAt(road, img, x, y), comp, k) + SimdTerm(PixelAt(road, img, x + 1, y), comp, k)));
+          out.push_back(Saturate16(SimdTerm(PixelAt(road, img, x, y), comp, k) +
+                                   SimdTerm(PixelAt(road, img, x + 1, y), comp, k)));
         } else {
           int16_t sum = 0;  // pair sums saturate, the two rows wrap
           for (int dy = 0; dy < 2; ++dy)
-            sum = static_cast<int16_t>(sum + Saturate16(SimdTerm(PixelAt(road, img, x, y + dy), comp, k / 2) +
-                                                        SimdTerm(PixelAt(road, img, x + 1, y + dy), comp, k / 2)));
+            sum = static_cast<int16_t>(sum +
+                                       Saturate16(SimdTerm(PixelAt(road, img, x, y + dy), comp, k / 2) +
+                                                  SimdTerm(PixelAt(road, img, x + 1, y + dy), comp, k / 2)));
           out.push_back(sum);
         }
       }
@@ -423,7 +431,8 @@ TEST(ToBlocks, SIMDLevelsAgreeWithThePlainConverters) {
             if (mmx && static_cast<int>(k) < lumaEntries) {
               ASSERT_TRUE(d <= 0 && d >= -3) << "Y entry " << k << " diff " << d;
             } else if (mmx) {
-              ASSERT_TRUE(d >= (is420 ? -4 : -3) && d <= (is420 ? 8 : 6)) << "chroma entry " << k << " diff " << d;
+              ASSERT_TRUE(d >= (is420 ? -4 : -3) && d <= (is420 ? 8 : 6))
+                  << "chroma entry " << k << " diff " << d;
             } else if (road.family == Family::Alt) {
               ASSERT_EQ(s[k], std::min(p[k], 16383)) << k;  // capped below the SIMD DCT's limit
             } else {
@@ -600,8 +609,10 @@ TEST(PadMCURows, PackedYuvRepeatsWholePairsAtOddAndEvenWidths) {
     uint8_t row[12];
     for (int j = 0; j < 3; ++j) {
       uint8_t* p = row + 4 * j;
-      if (uyvy) p[0] = 100 + j, p[1] = 10 + 2 * j, p[2] = 200 + j, p[3] = 11 + 2 * j;
-      else p[0] = 10 + 2 * j, p[1] = 100 + j, p[2] = 11 + 2 * j, p[3] = 200 + j;
+      if (uyvy)
+        p[0] = 100 + j, p[1] = 10 + 2 * j, p[2] = 200 + j, p[3] = 11 + 2 * j;
+      else
+        p[0] = 10 + 2 * j, p[1] = 100 + j, p[2] = 11 + 2 * j, p[3] = 200 + j;
     }
     const uint8_t* rows[] = {row};
     for (int width : {5, 6}) {
@@ -630,8 +641,10 @@ TEST(PadMCURows, Gray12RepeatsTheLastValidSample) {
   uint8_t row[8] = {};
   for (int s = 0; s < 5; ++s) {
     uint8_t* p = row + 3 * (s / 2);
-    if (s & 1) p[1] |= (samples[s] & 0xF) << 4, p[2] = samples[s] >> 4;
-    else p[0] = samples[s] & 0xFF, p[1] |= samples[s] >> 8;
+    if (s & 1)
+      p[1] |= (samples[s] & 0xF) << 4, p[2] = samples[s] >> 4;
+    else
+      p[0] = samples[s] & 0xFF, p[1] |= samples[s] >> 8;
   }
   const uint8_t* rows[] = {row};
   for (int valid = 1; valid <= 5; ++valid) {
@@ -639,7 +652,8 @@ TEST(PadMCURows, Gray12RepeatsTheLastValidSample) {
     Image img{8, 8, 12, {}};
     img.bytes.assign(c->PaddedRowPointers[7], c->PaddedRowPointers[7] + 12);
     img.height = 1;
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(Gray12At(img, x, 0), samples[std::min(x, valid - 1)]) << valid << "," << x;
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(Gray12At(img, x, 0), samples[std::min(x, valid - 1)]) << valid << "," << x;
   }
   PadMCURows(c.get(), rows, 0, 1);  // nothing valid: mid-gray
   Image mid{8, 1, 12, std::vector<uint8_t>(c->PaddedRowPointers[0], c->PaddedRowPointers[0] + 12)};
@@ -705,7 +719,9 @@ TEST(ToBlocksFourComponent, FillsEveryComponentsBlocksAtItsSampling) {
       std::vector<int32_t> area(64 * 16, 0x7777);
       ToBlocksFourComponent(c.get(), rows, area.data());
       const Bgr red{0, 0, 255};
-      const int want[4][2] = {{YOf(red), 0}, {CbOf(red, 0), 0}, {CrOf(red, 0), 0},
+      const int want[4][2] = {{YOf(red), 0},
+                              {CbOf(red, 0), 0},
+                              {CrOf(red, 0), 0},
                               {code == 4 ? Shift8(10) : Shift8(255), code == 4 ? Shift8(200) : Shift8(255)}};
       const int32_t* blk = area.data();
       for (int comp = 0; comp < 4; ++comp) {

@@ -77,7 +77,8 @@ Block ExactQuantized(const Block& input, const QuantTable& q, int precision) {
       double sum = 0;
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-          sum += input[8 * y + x] * std::cos((2 * x + 1) * u * kPi / 16) * std::cos((2 * y + 1) * v * kPi / 16);
+          sum +=
+              input[8 * y + x] * std::cos((2 * x + 1) * u * kPi / 16) * std::cos((2 * y + 1) * v * kPi / 16);
       const double cu = u ? 1.0 : std::sqrt(0.5), cv = v ? 1.0 : std::sqrt(0.5);
       const double f = 0.25 * cu * cv * sum;
       const int zz = kZigzagPosition[8 * v + u];
@@ -119,7 +120,8 @@ std::vector<Block> RandomBlocks(int count, bool smooth, uint32_t seed) {
     const int base = static_cast<int>(rng() % 256), dx = static_cast<int>(rng() % 9) - 4,
               dy = static_cast<int>(rng() % 9) - 4;
     blocks.push_back(Filled([&](int x, int y) {
-      const int v = smooth ? base + dx * x + dy * y + static_cast<int>(rng() % 3) - 1 : static_cast<int>(rng() % 256);
+      const int v =
+          smooth ? base + dx * x + dy * y + static_cast<int>(rng() % 3) - 1 : static_cast<int>(rng() % 256);
       return Entry8(std::clamp(v, 0, 255));
     }));
   }
@@ -136,8 +138,10 @@ std::vector<QuantTable> OrdinaryTables() {
 TEST(ForwardDCT, EveryKernelGivesTheExampleValues) {
   const Block white = Filled([](int, int) { return 16256; });
   const Block black = Filled([](int, int) { return -16384; });
-  const Block cosX = Filled([](int x, int) { return static_cast<int>(std::lround(8000 * std::cos((2 * x + 1) * kPi / 16))); });
-  const Block cosY = Filled([](int, int y) { return static_cast<int>(std::lround(8000 * std::cos((2 * y + 1) * kPi / 16))); });
+  const Block cosX = Filled(
+      [](int x, int) { return static_cast<int>(std::lround(8000 * std::cos((2 * x + 1) * kPi / 16))); });
+  const Block cosY = Filled(
+      [](int, int y) { return static_cast<int>(std::lround(8000 * std::cos((2 * y + 1) * kPi / 16))); });
   struct Case {
     const Block* block;
     int quant, position, value;
@@ -145,7 +149,8 @@ TEST(ForwardDCT, EveryKernelGivesTheExampleValues) {
   for (int level : Levels()) {
     for (const Case& k : cases) {
       const Block out = RunKernel(level, *k.block, Uniform(k.quant), false);
-      for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i], i == k.position ? k.value : 0) << "level " << level << " pos " << i;
+      for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(out[i], i == k.position ? k.value : 0) << "level " << level << " pos " << i;
     }
     // 12-bit samples all 4095 (entries 16376) with every quantiser 2.
     const Block out = RunKernel(level, Filled([](int, int) { return 16376; }), Uniform(2), true);
@@ -225,7 +230,8 @@ TEST(ForwardDCT, SIMDKernelsAgreeWithThePlainOneWithinTheirBounds) {
           const Block plain = RunKernel(0, in, q, false);
           const Block simd = RunKernel(level, in, q, false);
           for (int i = 0; i < 64; ++i, ++total) {
-            ASSERT_LE(std::abs(simd[i] - plain[i]), bound) << set.name << " level " << level << " zigzag " << i;
+            ASSERT_LE(std::abs(simd[i] - plain[i]), bound)
+                << set.name << " level " << level << " zigzag " << i;
             differing += simd[i] != plain[i];
           }
         }
@@ -235,7 +241,8 @@ TEST(ForwardDCT, SIMDKernelsAgreeWithThePlainOneWithinTheirBounds) {
       for (const Block& in : set.blocks) {
         const Block plain = RunKernel(0, in, Uniform(2), false);
         const Block simd = RunKernel(level, in, Uniform(2), false);
-        for (int i = 0; i < 64; ++i) ASSERT_LE(std::abs(simd[i] - plain[i]), bound) << set.name << " q2 zigzag " << i;
+        for (int i = 0; i < 64; ++i)
+          ASSERT_LE(std::abs(simd[i] - plain[i]), bound) << set.name << " q2 zigzag " << i;
       }
     }
   }
@@ -292,12 +299,14 @@ TEST(CopyAlignedMMX, CopiesEveryLengthAtEveryAlignment) {
   const std::vector<uint8_t> src = RandomBytes(300, 10);
   alignas(32) uint8_t dst[340];
   for (int offset : {0, 1, 7, 31}) {
-    for (size_t length : {size_t{0}, size_t{1}, size_t{5}, size_t{31}, size_t{32}, size_t{33}, size_t{100}, size_t{300}}) {
+    for (size_t length :
+         {size_t{0}, size_t{1}, size_t{5}, size_t{31}, size_t{32}, size_t{33}, size_t{100}, size_t{300}}) {
       std::memset(dst, 0xEE, sizeof dst);
       CopyAlignedMMX(dst + offset, src.data(), length);
       ASSERT_TRUE(X87Intact());
       ASSERT_EQ(0, std::memcmp(dst + offset, src.data(), length)) << offset << " " << length;
-      for (size_t k = offset + length; k < sizeof dst; ++k) ASSERT_EQ(dst[k], 0xEE) << offset << " " << length;
+      for (size_t k = offset + length; k < sizeof dst; ++k)
+        ASSERT_EQ(dst[k], 0xEE) << offset << " " << length;
       for (int k = 0; k < offset; ++k) ASSERT_EQ(dst[k], 0xEE);
     }
   }
@@ -309,7 +318,8 @@ TEST(CopyAlignedMMX, CopiesEveryLengthAtEveryAlignment) {
 TEST(ConvertAndTransform, UniformYuy2FrameHasOnlyDCCoefficients) {
   uint8_t frame[8][16];
   for (auto& row : frame)
-    for (int j = 0; j < 4; ++j) row[4 * j] = 90, row[4 * j + 1] = 60, row[4 * j + 2] = 90, row[4 * j + 3] = 200;
+    for (int j = 0; j < 4; ++j)
+      row[4 * j] = 90, row[4 * j + 1] = 60, row[4 * j + 2] = 90, row[4 * j + 3] = 200;
   const uint8_t* rows[8];
   for (int y = 0; y < 8; ++y) rows[y] = frame[y];
   for (int level : Levels()) {
@@ -328,12 +338,14 @@ TEST(ConvertAndTransform, UniformYuy2FrameHasOnlyDCCoefficients) {
         ForwardDCT(reinterpret_cast<int32_t*>(c->BlockArea) + 64 * b, out.data(), t, 0);
       } else {
         alignas(32) int16_t r[64];
-        (level == 1 ? ForwardDCTMMX : ForwardDCTSSE)(reinterpret_cast<int16_t*>(c->BlockArea) + 64 * b, r, t, 0);
+        (level == 1 ? ForwardDCTMMX : ForwardDCTSSE)(reinterpret_cast<int16_t*>(c->BlockArea) + 64 * b, r, t,
+                                                     0);
         ASSERT_TRUE(X87Intact());
         for (int k = 0; k < 64; ++k) out[k] = r[k];
       }
       EXPECT_NE(out[0], 0) << "level " << level << " block " << b;
-      for (int k = 1; k < 64; ++k) ASSERT_EQ(out[k], 0) << "level " << level << " block " << b << " zigzag " << k;
+      for (int k = 1; k < 64; ++k)
+        ASSERT_EQ(out[k], 0) << "level " << level << " block " << b << " zigzag " << k;
     }
   }
 }

@@ -31,14 +31,18 @@ struct ContextDeleter {
 using ContextPtr = std::unique_ptr<CodecContext, ContextDeleter>;
 
 // A context as the driver leaves it for the converters: the working layout,
-// pixel format and code, the MCU size and the processor level.
-inline ContextPtr MakeContext(int layout, int pixelFormat, int pixelCode, int simdLevel, uint32_t codecFlags = 0) {
+// pixel format and code, the MCU size and the processor level, which comes
+// through the level seam as the compress entry takes it (GetSIMDLevel).
+inline ContextPtr MakeContext(int layout, int pixelFormat, int pixelCode, int simdLevel,
+                              uint32_t codecFlags = 0) {
   ContextPtr c(AllocCodecContext());
   SetCodecDefaults(c.get(), layout);
   c->LayoutWork = layout;
   c->PixelFormatWork = pixelFormat;
   c->PixelCode = pixelCode;
-  c->SIMDLevel = simdLevel;
+  ForceSIMDLevel(simdLevel);
+  c->SIMDLevel = GetSIMDLevel();
+  ForceSIMDLevel(-1);
   c->CodecFlags = codecFlags;
   const SamplingLayout& l = c->LayoutCopy[layout];
   c->MCUWidth = l.MCUWidth;
@@ -80,7 +84,8 @@ class GuardedBuffer {
     VirtualProtect(base_, page_, PAGE_NOACCESS, &old);
     VirtualProtect(base_ + (dataPages_ + 1) * page_, page_, PAGE_NOACCESS, &old);
 #else
-    base_ = static_cast<uint8_t*>(mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    base_ = static_cast<uint8_t*>(
+        mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(base_, page_, PROT_NONE);
     mprotect(base_ + (dataPages_ + 1) * page_, page_, PROT_NONE);
 #endif

@@ -173,10 +173,11 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      // Thread CPU time: time the coder was not on a processor is not its own.
+      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       auto it = run.counters.find("pixels");
       if (it == run.counters.end() || seconds <= 0) continue;
-      const std::string& name = run.run_name.function_name;  // without the /real_time, /repeats suffixes
+      const std::string& name = run.run_name.function_name;  // without the /repeats suffix
       // The best repetition: on a shared machine the slower ones measure the
       // neighbours, not the coder.
       const double rate = it->second.value / seconds / 1e6;
@@ -186,7 +187,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
   void PrintTable() const {
     printf("\nSingle thread, quality 85 (our QualityFactor %d), three photographs per size,\n"
-           "best of %d repetitions.\n",
+           "CPU time, best of %d repetitions.\n",
            QualityFactorFor(kQuality), kRepetitions);
     printf("YUY2 rows: ours codes the packed YUY2 frame; the peer codes the same frame's RGB24.\n\n");
     printf("%-10s %-6s %-5s %12s %12s %7s %12s %12s\n", "size", "input", "samp", "ours MP/s", "peer MP/s",
@@ -239,11 +240,11 @@ int main(int argc, char** argv) {
       const std::string peerRGB = TableReporter::Name("peer", size, "RGB24", s);
       const std::string oursYUY2 = TableReporter::Name("ours", size, "YUY2", s);
       benchmark::RegisterBenchmark(oursRGB.c_str(), BenchOurs, oursRGB, size.width, false, s)
-          ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
+          ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
       benchmark::RegisterBenchmark(peerRGB.c_str(), BenchPeer, peerRGB, size.width, s)
-          ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
+          ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
       benchmark::RegisterBenchmark(oursYUY2.c_str(), BenchOurs, oursYUY2, size.width, true, s)
-          ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
+          ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -15,12 +15,13 @@ constexpr unsigned short kCos4 = 46340;  // cos(pi/4), units of 2^-16
 constexpr unsigned short kSin8 = 25080;  // sin(pi/8)
 constexpr unsigned short kCos8 = 60548;  // cos(pi/8)
 
-// floor(v * K / 65536): v + 32768 is v with its sign bit flipped, and K is
-// even, so the unsigned high product exceeds the signed one by exactly K / 2.
+// floor(v * K / 65536) for K of 32768 or more: K - 65536 fits a signed
+// word, and v * K = v * (K - 65536) + 65536 v, so the signed high product
+// plus v gives it exactly, one instruction shorter than the unsigned high
+// product of v + 32768 less K / 2. K below 32768 is a signed multiply alone.
 FDCT_INLINE __m64 Product(__m64 v, unsigned short k) {
-  const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
-  return _mm_sub_pi16(_mm_mulhi_pu16(_mm_xor_si64(v, sign), _mm_set1_pi16(static_cast<short>(k))),
-                      _mm_set1_pi16(static_cast<short>(k / 2)));
+  if (k < 32768) return _mm_mulhi_pi16(v, _mm_set1_pi16(static_cast<short>(k)));
+  return _mm_add_pi16(v, _mm_mulhi_pi16(v, _mm_set1_pi16(static_cast<short>(k - 65536))));
 }
 FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 

@@ -1,8 +1,9 @@
 // Forward DCT at SIMDLevel 2: MMX with the SSE integer additions. The plain
 // kernel's network and shifts in 16-bit lanes; each product is
-// floor(v * K / 65536) with K in units of 2^-16, formed as the unsigned high
-// half (pmulhuw) of (v + 32768) * K minus K / 2. The quantisation gathers the
-// zigzag order with word inserts (pinsrw).
+// floor(v * K / 65536) with K in units of 2^-16, the same value as the
+// unsigned high half of (v + 32768) * K less K / 2 but formed in fewer steps
+// (see Product). The quantisation gathers the zigzag order with word inserts
+// (pinsrw) and rounds with the unsigned average (pavgw).
 #include "codec/kernels/fdct.h"
 #include "codec/kernels/quant_tables.h"
 
@@ -60,6 +61,7 @@ struct Network {
 };
 
 struct GatherSSE {
+  FDCT_INLINE __m64 Carry(__m64 lo) { return _mm_avg_pu16(lo, _mm_setzero_si64()); }
   FDCT_INLINE __m64 Load(const int16_t* block, int i) {
     __m64 v = _mm_cvtsi32_si64(static_cast<uint16_t>(block[kTransposedZigzag[i]]));
     v = _mm_insert_pi16(v, block[kTransposedZigzag[i + 1]], 1);

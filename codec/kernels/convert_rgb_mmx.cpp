@@ -20,56 +20,49 @@ MJPEG_INLINE_MMX __m64 Load64(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-MJPEG_INLINE_MMX __m64 Load32(const uint8_t* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si64(v);
-}
 MJPEG_INLINE_MMX void Store(int16_t* p, __m64 v) { std::memcpy(p, &v, 8); }
 
-// Four pixels as (channel - 128) * 256 in 16-bit lanes: unpacking a byte into
-// the high half of a lane gives v * 256, and flipping the sign bit subtracts
-// 128 * 256.
+// Four pixels as (channel - 128) * 256 in 16-bit lanes: flipping the top bit
+// of a byte makes it the signed byte channel - 128, and unpacking it into the
+// high half of a lane multiplies it by 256.
 struct Channels {
   __m64 b, g, r;
 };
 
-// p0..p3 hold one pixel each in their low three bytes (B, G, R). The bytes
-// are gathered channel by channel, then each channel byte goes into the high
-// half of a 16-bit lane.
+MJPEG_INLINE_MMX __m64 Signed(__m64 bytes) { return _mm_xor_si64(bytes, _mm_set1_pi8(static_cast<char>(0x80))); }
+
+// p0..p3 hold one pixel each in their low three bytes (B, G, R), already
+// made signed. The bytes are gathered channel by channel, then each channel
+// byte goes into the high half of a 16-bit lane.
 MJPEG_INLINE_MMX Channels Gather(__m64 p0, __m64 p1, __m64 p2, __m64 p3) {
   const __m64 zero = _mm_setzero_si64();
-  const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
   const __m64 t0 = _mm_unpacklo_pi8(p0, p1);   // B0 B1 G0 G1 R0 R1 . .
   const __m64 t1 = _mm_unpacklo_pi8(p2, p3);   // B2 B3 G2 G3 R2 R3 . .
   const __m64 bg = _mm_unpacklo_pi16(t0, t1);  // B0 B1 B2 B3 G0 G1 G2 G3
   const __m64 r = _mm_unpackhi_pi16(t0, t1);   // R0 R1 R2 R3 . . . .
   Channels c;
-  c.b = _mm_xor_si64(_mm_unpacklo_pi8(zero, bg), sign);
-  c.g = _mm_xor_si64(_mm_unpackhi_pi8(zero, bg), sign);
-  c.r = _mm_xor_si64(_mm_unpacklo_pi8(zero, r), sign);
+  c.b = _mm_unpacklo_pi8(zero, bg);
+  c.g = _mm_unpackhi_pi8(zero, bg);
+  c.r = _mm_unpacklo_pi8(zero, r);
   return c;
 }
 
-// Twelve bytes B0 G0 R0 ... R3, read as one 8-byte and one 4-byte load so
-// that nothing past the fourth pixel is touched.
+// Twelve bytes B0 G0 R0 ... R3, read as the overlapping quads of bytes 0..7
+// and 4..11, so that nothing past the fourth pixel is touched.
 struct Bgr24 {
   static constexpr int kBytes = 3;
   MJPEG_INLINE_MMX Channels Load(const uint8_t* p) {
-    const __m64 q = Load64(p);      // bytes 0..7
-    const __m64 d = Load32(p + 8);  // bytes 8..11
-    const __m64 p1 = _mm_srli_si64(q, 24);
-    const __m64 p2 = _mm_or_si64(_mm_srli_si64(q, 48), _mm_slli_si64(d, 16));
-    const __m64 p3 = _mm_srli_si64(d, 8);
-    return Gather(q, p1, p2, p3);
+    const __m64 q = Signed(Load64(p));      // B0 G0 R0 B1 G1 R1 B2 G2
+    const __m64 e = Signed(Load64(p + 4));  // G1 R1 B2 G2 R2 B3 G3 R3
+    return Gather(q, _mm_srli_si64(q, 24), _mm_srli_si64(e, 16), _mm_srli_si64(e, 40));
   }
 };
 
 struct Bgrx32 {
   static constexpr int kBytes = 4;
   MJPEG_INLINE_MMX Channels Load(const uint8_t* p) {
-    const __m64 q0 = Load64(p);
-    const __m64 q1 = Load64(p + 8);
+    const __m64 q0 = Signed(Load64(p));
+    const __m64 q1 = Signed(Load64(p + 8));
     return Gather(q0, _mm_srli_si64(q0, 32), q1, _mm_srli_si64(q1, 32));
   }
 };

@@ -125,7 +125,9 @@ MJPEG_INLINE_MMX void Convert422(const uint8_t* const* rows, int16_t* y) {
 }
 
 // 4:2:0: per pixel a quarter weight; pair sums of each row saturate, the two
-// rows of a chroma row add with 16-bit wrap-around.
+// rows of a chroma row add with 16-bit wrap-around. Neither can happen: a
+// quarter term stays within +-4080, so the four terms of a chroma sample sum
+// exactly in any order, and the two rows are added before the pair sums.
 template <class Pixel>
 MJPEG_INLINE_MMX void Convert420(const uint8_t* const* rows, int16_t* y) {
   const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
@@ -133,20 +135,23 @@ MJPEG_INLINE_MMX void Convert420(const uint8_t* const* rows, int16_t* y) {
     int16_t* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
 #pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8) {
-      __m64 cb = _mm_setzero_si64(), cr = _mm_setzero_si64();
-#pragma GCC unroll 2
-      for (int dy = 0; dy < 2; ++dy) {
-        const uint8_t* p = rows[2 * cy + dy] + x * Pixel::kBytes;
-        const Luma a = ToLuma(Pixel::Load(p));
-        const Luma b = ToLuma(Pixel::Load(p + 4 * Pixel::kBytes));
-        int16_t* yb = y0 + (x >> 3) * 64 + 8 * dy;
-        Store(yb, a.y);
-        Store(yb + 4, b.y);
-        cb = _mm_add_pi16(cb, PairSums(_mm_mulhi_pi16(a.u, k), _mm_mulhi_pi16(b.u, k)));
-        cr = _mm_add_pi16(cr, PairSums(_mm_mulhi_pi16(a.v, kr), _mm_mulhi_pi16(b.v, kr)));
-      }
-      Store(y + 256 + 8 * cy + (x >> 1), cb);
-      Store(y + 320 + 8 * cy + (x >> 1), cr);
+      const uint8_t* p0 = rows[2 * cy] + x * Pixel::kBytes;
+      const uint8_t* p1 = rows[2 * cy + 1] + x * Pixel::kBytes;
+      const Luma a0 = ToLuma(Pixel::Load(p0));
+      const Luma b0 = ToLuma(Pixel::Load(p0 + 4 * Pixel::kBytes));
+      const Luma a1 = ToLuma(Pixel::Load(p1));
+      const Luma b1 = ToLuma(Pixel::Load(p1 + 4 * Pixel::kBytes));
+      int16_t* yb = y0 + (x >> 3) * 64;
+      Store(yb, a0.y);
+      Store(yb + 4, b0.y);
+      Store(yb + 8, a1.y);
+      Store(yb + 12, b1.y);
+      const __m64 ua = _mm_add_pi16(_mm_mulhi_pi16(a0.u, k), _mm_mulhi_pi16(a1.u, k));
+      const __m64 ub = _mm_add_pi16(_mm_mulhi_pi16(b0.u, k), _mm_mulhi_pi16(b1.u, k));
+      const __m64 va = _mm_add_pi16(_mm_mulhi_pi16(a0.v, kr), _mm_mulhi_pi16(a1.v, kr));
+      const __m64 vb = _mm_add_pi16(_mm_mulhi_pi16(b0.v, kr), _mm_mulhi_pi16(b1.v, kr));
+      Store(y + 256 + 8 * cy + (x >> 1), PairSums(ua, ub));
+      Store(y + 320 + 8 * cy + (x >> 1), PairSums(va, vb));
     }
   }
   _mm_empty();

@@ -128,28 +128,31 @@ MJPEG_INLINE_MMX void Convert422(const uint8_t* const* rows, int16_t* y) {
 // rows of a chroma row add with 16-bit wrap-around. Neither can happen: a
 // quarter term stays within +-4080, so the four terms of a chroma sample sum
 // exactly in any order, and the two rows are added before the pair sums.
+// One column of four pixels in two rows: their luma stored, the sums of the
+// two rows' quarter chroma terms returned.
+template <class Pixel>
+MJPEG_INLINE_MMX void Column420(const uint8_t* p0, const uint8_t* p1, int16_t* y, __m64& u, __m64& v) {
+  const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
+  const Luma l0 = ToLuma(Pixel::Load(p0));
+  Store(y, l0.y);
+  const Luma l1 = ToLuma(Pixel::Load(p1));
+  Store(y + 8, l1.y);
+  u = _mm_add_pi16(_mm_mulhi_pi16(l0.u, k), _mm_mulhi_pi16(l1.u, k));
+  v = _mm_add_pi16(_mm_mulhi_pi16(l0.v, kr), _mm_mulhi_pi16(l1.v, kr));
+}
+
 template <class Pixel>
 MJPEG_INLINE_MMX void Convert420(const uint8_t* const* rows, int16_t* y) {
-  const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
   for (int cy = 0; cy < 8; ++cy) {
     int16_t* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
 #pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8) {
       const uint8_t* p0 = rows[2 * cy] + x * Pixel::kBytes;
       const uint8_t* p1 = rows[2 * cy + 1] + x * Pixel::kBytes;
-      const Luma a0 = ToLuma(Pixel::Load(p0));
-      const Luma b0 = ToLuma(Pixel::Load(p0 + 4 * Pixel::kBytes));
-      const Luma a1 = ToLuma(Pixel::Load(p1));
-      const Luma b1 = ToLuma(Pixel::Load(p1 + 4 * Pixel::kBytes));
       int16_t* yb = y0 + (x >> 3) * 64;
-      Store(yb, a0.y);
-      Store(yb + 4, b0.y);
-      Store(yb + 8, a1.y);
-      Store(yb + 12, b1.y);
-      const __m64 ua = _mm_add_pi16(_mm_mulhi_pi16(a0.u, k), _mm_mulhi_pi16(a1.u, k));
-      const __m64 ub = _mm_add_pi16(_mm_mulhi_pi16(b0.u, k), _mm_mulhi_pi16(b1.u, k));
-      const __m64 va = _mm_add_pi16(_mm_mulhi_pi16(a0.v, kr), _mm_mulhi_pi16(a1.v, kr));
-      const __m64 vb = _mm_add_pi16(_mm_mulhi_pi16(b0.v, kr), _mm_mulhi_pi16(b1.v, kr));
+      __m64 ua, va, ub, vb;
+      Column420<Pixel>(p0, p1, yb, ua, va);
+      Column420<Pixel>(p0 + 4 * Pixel::kBytes, p1 + 4 * Pixel::kBytes, yb + 4, ub, vb);
       Store(y + 256 + 8 * cy + (x >> 1), PairSums(ua, ub));
       Store(y + 320 + 8 * cy + (x >> 1), PairSums(va, vb));
     }

@@ -62,10 +62,11 @@ struct StreamWindow {
   int32_t WindowRemaining;  // bytes after WindowCurrent
 };
 
-// Bit-level state of the entropy encoder.
+// Bit-level state of the entropy encoder (codec/bit_writer.h). The
+// accumulator is 64 bits wide so that whole 8-byte words reach the output.
 struct BitWriter {
-  int32_t freeBitCount;     // unfilled low bit positions of the accumulator; 32 when empty
-  uint32_t accumulator;     // new bits enter at the low end
+  int32_t freeBitCount;     // unfilled low bit positions of the accumulator; 64 when empty
+  uint64_t accumulator;     // new bits enter at the low end
   uint8_t* writePointer;
   uint8_t* windowStart;
   uint8_t* windowEnd;

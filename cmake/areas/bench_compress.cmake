@@ -1,0 +1,16 @@
+# Benchmark of the compress entry against the system JPEG library (native only).
+# Run it with bench/run, which prints the side-by-side table.
+if(MJPEG_BENCH AND NOT MJPEG_WINDOWS)
+  find_package(benchmark QUIET)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(TURBOJPEG QUIET IMPORTED_TARGET libturbojpeg)
+  endif()
+  if(benchmark_FOUND AND TURBOJPEG_FOUND)
+    add_executable(compress_bench bench/compress_bench.cpp)
+    target_link_libraries(compress_bench PRIVATE codec mjpeg_flags benchmark::benchmark PkgConfig::TURBOJPEG)
+    target_compile_definitions(compress_bench PRIVATE MJPEG_BENCH_DATA_DIR="${CMAKE_SOURCE_DIR}/bench/data")
+  else()
+    message(STATUS "compress_bench skipped: needs libbenchmark-dev and libturbojpeg0-dev")
+  endif()
+endif()

@@ -1,0 +1,348 @@
+#include "codec/encoder_driver.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "codec/band_plan.h"
+#include "codec/baseline_row_coder.h"
+#include "codec/bit_writer.h"
+#include "codec/block_coder.h"
+#include "codec/codec_heap.h"
+#include "codec/kernels/quant_tables.h"
+#include "codec/kernels/derived_tables.h"
+#include "codec/output_stream.h"
+#include "codec/scan_script.h"
+#include "codec/segment_writer.h"
+
+namespace {
+
+constexpr uint32_t kFlagSequentialScript = 0x10000000;  // a progressive script coded as one scan
+constexpr int32_t kRowStateRegionAtBandEdge = 0x2;
+
+// Components of each InputPixelFormat index 0..11 whose bits make up a pixel.
+constexpr int32_t kPixelFormatComponents[12] = {1, 3, 3, 3, 3, 4, 1, 1, 3, 1, 1, 0};
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t CeilDiv(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) + b - 1) / b); }
+
+int32_t LayoutComponentCount(const CodecContext* context) {
+  return IsValidLayoutIndex(context->SamplingLayoutIndex)
+             ? context->LayoutComponentCounts[context->SamplingLayoutIndex]
+             : 0;
+}
+
+// The geometry working copies, from the settings; the pixel limit goes to *limit.
+CodecStatus SetupEncoderGeometry(CodecContext* context, int32_t* limit) {
+  int32_t pixelFormat = context->PixelFormatIndex;
+  int32_t layout = context->SamplingLayoutIndex;
+  const CodecStatus status =
+      SetupComponentGeometry(context, &pixelFormat, context->ComponentBits, &layout, context->HSampling, limit, 0,
+                             context->ComponentCount, kDirectionEncode);
+  if (status != kCodecOk) return status;
+  return *limit == 0 ? kCodecGeometryFailed : kCodecOk;
+}
+
+// One scaled quantisation table per distinct base, in component order; every
+// component then refers to its group's slot.
+CodecStatus ScaleComponentQuantTables(CodecContext* context, int32_t components) {
+  int32_t count = components;
+  int32_t group[4] = {0, 1, 2, 3};
+  CodecStatus status = AssignUniqueTables(&count, kTableClassQuant,
+                                          reinterpret_cast<const void* const*>(context->QuantTableRef), group);
+  if (status != kCodecOk) return status;
+  int32_t slotOf[4] = {0, 0, 0, 0};
+  int32_t next = 0;
+  for (int32_t i = 0; i < components; ++i) {
+    if (group[i] != i) continue;
+    status = ScaleQuantTable(context->QuantTableRef[i], context->QualityFactor, &context->QuantTables[next]);
+    if (status != kCodecOk) return status;
+    slotOf[i] = next++;
+  }
+  for (int32_t i = 0; i < components; ++i)
+    context->QuantTableRef[i] = context->QuantTables[slotOf[group[i]]].Values;
+  return kCodecOk;
+}
+
+// Components with an equal Huffman table share their group's first table.
+CodecStatus ShareHuffmanTables(int32_t tableClass, const uint8_t** refs, int32_t components, CodecStatus tooMany) {
+  int32_t count = components;
+  int32_t group[4] = {0, 1, 2, 3};
+  const CodecStatus status = AssignUniqueTables(&count, tableClass, reinterpret_cast<const void* const*>(refs), group);
+  if (status != kCodecOk) return status;
+  if (count > 4) return tooMany;
+  for (int32_t i = 0; i < components; ++i) refs[i] = refs[group[i]];
+  return kCodecOk;
+}
+
+// Band bookkeeping when the band just coded is followed by another.
+CodecStatus BeginNextBand(CodecContext* context) {
+  const bool singleStream = (context->CodecFlags & kFlagSingleStream) != 0;
+  CodecStatus status;
+  if (!singleStream) {
+    status = EmitMarker(context, kMarkerEOI);  // EOI closes this band's image
+    if (status != kCodecOk) return status;
+  }
+  status = FinishBitWriter(context);
+  if (status != kCodecOk) return status;
+  const uint64_t position = GetOutputPosition(context);
+  if (context->BandOffsets != nullptr && context->BandIndex + 1 < context->BandCount) {
+    context->BandOffsets[context->BandIndex + 1] = position;
+    context->BandSizes[context->BandIndex] = position - context->BandOffsets[context->BandIndex];
+  }
+  ++context->BandIndex;
+  context->BytesWritten = 0;
+  if (!singleStream) {
+    // A band after the first is an image of its own: SOI, SOF and SOS only.
+    static const uint8_t kSOI[2] = {0xFF, 0xD8};
+    status = WriteCountedBytes(context, kSOI, 2);
+    if (status != kCodecOk) return status;
+    status = WriteSOFSegment(context);
+    if (status != kCodecOk) return status;
+    status = WriteSOSSegment(context, &context->Scans[0]);
+    if (status != kCodecOk) return status;
+  }
+  return InitBitWriter(context);
+}
+
+CodecStatus FinishImage(CodecContext* context) {
+  CodecStatus status = EmitMarker(context, kMarkerEOI);
+  if (status != kCodecOk) return status;
+  status = FinishBitWriter(context);
+  if (status != kCodecOk) return status;
+  // The last window goes to the destination; it asks for the next one, so
+  // the stream must be shorter than the destination's room.
+  int32_t count = 0;
+  uint8_t* window = nullptr;
+  return OutputControl(context, &window, 0, &count, kOutputFlush);
+}
+
+}  // namespace
+
+CodecStatus InitBitWriter(CodecContext* context) {
+  const CodecStatus status = StartBitWriter(context);
+  if (status != kCodecOk) return status;
+  const bool lossless = (context->CodecFlags & kFlagLossless) != 0;
+  const int32_t seed = lossless && context->SampleBits > 0 ? 1 << (context->SampleBits - 1) : 0;
+  for (int32_t& p : context->DCPredictors) p = seed;
+  context->PredictorSeed = seed;
+  context->RowState = 3;
+  return kCodecOk;
+}
+
+CodecStatus PrepareEncoderTables(CodecContext* context) {
+  int32_t limit = 0;
+  CodecStatus status = SetupEncoderGeometry(context, &limit);
+  if (status != kCodecOk) return status;
+  status = SetupScanScript(context);
+  if (status != kCodecOk) return status;
+  const bool lossless = (context->CodecFlags & kFlagLossless) != 0;
+  const bool progressive = (context->CodecFlags & kFlagProgressive) != 0;
+  if (!lossless) {
+    status = DeriveComponentTables(context, kDirectionEncode, kTableClassQuant);
+    if (status != kCodecOk) return status;
+  }
+  if (!progressive) {
+    status = DeriveComponentTables(context, kDirectionEncode, kTableClassDC);
+    if (status != kCodecOk) return status;
+  }
+  if (!lossless && !progressive) {
+    status = DeriveComponentTables(context, kDirectionEncode, kTableClassAC);
+    if (status != kCodecOk) return status;
+  }
+  int32_t blocks = 0;
+  for (int32_t i = 0; i < context->ScanComponents; ++i) blocks += context->BlocksPerMCU[i];
+  context->MCUBlocks = blocks;
+  context->MCUCoefficients = blocks * 64;
+  context->MCURowCoefficientBytes = CeilDiv(context->Width, context->MCUWidth) * blocks * 128;
+  if (context->CodecFlags & kFlagNITF) {
+    context->RestartInterval = context->MCUsPerChunk;  // one marker per MCU row
+    context->CodecFlags2 &= ~kFlag2ResyncRestart;
+  }
+  context->RestartCountdown = context->RestartInterval;
+  context->NextRestartNumber = 0;
+  context->Writer.stuffBytes = 1;
+  return kCodecOk;
+}
+
+CodecStatus StartCompress(CodecContext* context) {
+  if (context->CodecState != kCodecIdle) return kCodecWrongState;
+  context->CodecFlags &= ~kFlagSequentialScript;
+  FreeBandTables(context);
+  if (context->DestinationCallback == nullptr) return kCodecNoStreamCallback;
+
+  CodecStatus status = ComputeMCUSize(context, &context->MCUSizeWidth, &context->MCUSizeHeight);
+  if (status != kCodecOk) return status;
+
+  if (static_cast<uint32_t>(context->PixelFormatIndex) > 11u) return kCodecBadPixelFormat;
+  int32_t bits = 0;
+  for (int32_t i = 0; i < kPixelFormatComponents[context->PixelFormatIndex]; ++i)
+    bits += context->ComponentBits[i] + context->ExtraBits[i];
+  if (bits == 0) return kCodecNoPixelFormat;
+  context->BitsPerPixel = bits;
+
+  int32_t limit = 0;
+  status = SetupEncoderGeometry(context, &limit);
+  if (status != kCodecOk) return status;
+
+  // Streams whose coders this build does not have are refused here, before
+  // a header could claim an image.
+  if (context->CodecFlags & kFlagLossless) return kCodecUnknownLayout;
+  if (context->CodecFlags & kFlagProgressive) return kCodecNotRecognised;
+  if (context->OutputKind != 1) return kCodecNotRecognised;
+
+  // The band's pixel limit in MCU columns: in 64 bits, and kept a whole
+  // number of MCUs below INT_MAX so that a coder call is never empty.
+  const int32_t mcuWidth = context->MCUSizeWidth;
+  int64_t widened = static_cast<int64_t>(limit) * mcuWidth;
+  const int64_t ceiling = static_cast<int64_t>(INT_MAX / mcuWidth) * mcuWidth;
+  context->PixelLimit = static_cast<int32_t>(widened < ceiling ? widened : ceiling);
+
+  status = PlanBands(context);
+  if (status != kCodecOk) return status;
+  context->RegionWidthLeft = Min(context->Width, context->ColumnStep);
+  context->RegionRows = Min(context->Height, context->MCUSizeHeight);
+  context->CurrentBandWidth = Min(context->Width, context->PlanBandWidth);
+  context->CurrentBandHeight = Min(context->Height, context->PlanBandHeight);
+  context->MCUsPerChunk = context->ChunkWidth / mcuWidth;
+  context->ChunkBytes = (context->ChunkWidth / 8) * context->BitsPerPixel;
+
+  const int32_t components = LayoutComponentCount(context);
+  if (context->CodecFlags & kFlagAnnexKQuant) UseAnnexKQuantTables(context);
+  const int32_t* const* quantRefs = nullptr;
+  const uint8_t* const* dcRefs = nullptr;
+  const uint8_t* const* acRefs = nullptr;
+  status = GetLayoutTableRefs(context->SamplingLayoutIndex, &quantRefs, &dcRefs, &acRefs);
+  if (status != kCodecOk) return status;
+  for (int32_t i = 0; i < components; ++i) {
+    if (context->QuantTableRef[i] == nullptr) context->QuantTableRef[i] = quantRefs[i];
+    if (context->DCTableRef[i] == nullptr) context->DCTableRef[i] = dcRefs[i];
+    if (context->ACTableRef[i] == nullptr) context->ACTableRef[i] = acRefs[i];
+  }
+
+  const bool lossless = (context->CodecFlags & kFlagLossless) != 0;
+  if (!lossless) {
+    status = ScaleComponentQuantTables(context, components);
+    if (status != kCodecOk) return status;
+  } else {
+    for (int32_t i = 0; i < 4; ++i) context->QuantTableRef[i] = nullptr;
+  }
+  status = ShareHuffmanTables(kTableClassDC, context->DCTableRef, components, kCodecTooManyDCTables);
+  if (status != kCodecOk) return status;
+  if (!lossless) {
+    status = ShareHuffmanTables(kTableClassAC, context->ACTableRef, components, kCodecTooManyACTables);
+    if (status != kCodecOk) return status;
+  } else {
+    for (int32_t i = 0; i < 4; ++i) context->ACTableRef[i] = nullptr;
+  }
+  for (int32_t i = components; i < 4; ++i) {
+    context->HSampling[i] = context->VSampling[i] = 0;
+    context->ComponentBits[i] = context->ExtraBits[i] = 0;
+    context->QuantTableRef[i] = nullptr;
+    context->DCTableRef[i] = context->ACTableRef[i] = nullptr;
+  }
+
+  status = PrepareEncoderTables(context);
+  if (status != kCodecOk) return status;
+
+  context->Stream.WindowPosition = 0;
+  context->Stream.WindowLength = 0;
+  context->Stream.WindowRemaining = 0;
+
+  const int32_t bands = CeilDiv(context->Height, context->BandHeight) * CeilDiv(context->Width, context->BandWidth);
+  status = AllocBandTables(context, bands);
+  if (status != kCodecOk) return status;
+
+  if (context->CodecFlags2 & kFlag2StatisticsPass) {
+    // A counting pass writes no header: only the first window is taken.
+    uint8_t* window = nullptr;
+    int32_t count = 0;
+    status = OutputControl(context, &window, 0, &count, kOutputSeekRelative);
+  } else {
+    status = WriteHeaderSegments(context);
+    if (status == kCodecOk) status = WriteSOFSegment(context);
+    if (status == kCodecOk) status = WriteSOSSegment(context, &context->Scans[0]);
+  }
+  if (status != kCodecOk) return status;
+
+  status = InitBitWriter(context);
+  if (status != kCodecOk) return status;
+
+  context->BytesWritten = 0;
+  if (context->CodecFlags & kFlagSingleStream) {
+    context->BandOffsets[0] = GetOutputPosition(context);
+  } else {
+    context->BandOffsets[0] = context->StreamStart;
+    context->BytesWritten = GetOutputPosition(context) - context->StreamStart;
+  }
+
+  context->CodeListBlock = CodecAlloc(kCodeListBlockBytes);
+  if (context->CodeListBlock == nullptr) return kCodecOutOfMemory;
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(context->CodeListBlock);
+  context->CodeList = reinterpret_cast<CodeListPair*>((raw + 31) & ~static_cast<uintptr_t>(31));
+
+  context->CodecState = kCodecCompressing;
+  return kCodecOk;
+}
+
+CodecStatus CompressRows(CodecContext* context, const uint8_t* const* rows, int32_t rect[4]) {
+  if (context->CodecState != kCodecCompressing) return kCodecNotStarted;
+  for (;;) {
+    // The rows of this step's MCU row, at the step's left edge.
+    const int32_t firstRow = context->RegionTop - context->BandTop;
+    ptrdiff_t offset = 0;
+    if (context->RegionLeft > context->BandLeft)
+      offset = static_cast<ptrdiff_t>((context->RegionLeft - context->BandLeft) / context->ChunkWidth) *
+               context->ChunkBytes;
+    const int32_t rowCount = context->RegionRows;
+    for (int32_t r = 0; r < rowCount; ++r)
+      context->RowPointers[r] = const_cast<uint8_t*>(rows[firstRow + r]) + offset;
+    if (context->RegionLeft % context->AlignedBandWidth == 0) context->RowState |= kRowStateRegionAtBandEdge;
+
+    const int32_t calls = CeilDiv(context->RegionRight - context->RegionLeft, context->ChunkWidth);
+    for (int32_t call = 0; call < calls; ++call) {
+      const int32_t width = Min(context->RegionWidthLeft, context->ChunkWidth);
+      const CodecStatus status = EncodeMCURowBaseline(context, width, rowCount, context->RowPointers);
+      if (status != kCodecOk) {
+        context->CodecState = kCodecIdle;
+        return status;
+      }
+      context->RegionWidthLeft = context->RegionWidthLeft > context->ChunkWidth
+                                     ? context->RegionWidthLeft - context->ChunkWidth
+                                     : 0;
+      for (int32_t r = 0; r < rowCount; ++r) context->RowPointers[r] += context->ChunkBytes;
+    }
+
+    const int32_t next = NextBand(context);
+    if (next == kNextStepNewBand) {
+      const CodecStatus status = BeginNextBand(context);
+      if (status != kCodecOk) {
+        context->CodecState = kCodecIdle;
+        return status;
+      }
+    } else if (next == kNextStepImageDone) {
+      context->CodecState = kCodecIdle;
+      const CodecStatus status = FinishImage(context);
+      if (status != kCodecOk) return status;
+      rect[kRectLeft] = 1;
+      rect[kRectRight] = 0;
+      return kCodecOk;
+    }
+
+    const int32_t widthLeft = Min(context->RegionRight, context->Width) - context->RegionLeft;
+    const int32_t rowsLeft = Min(context->RegionBottom, context->Height) - context->RegionTop;
+    context->RegionWidthLeft = widthLeft > 0 ? widthLeft : 0;
+    context->RegionRows = rowsLeft > 0 ? rowsLeft : 0;
+
+    if (context->BandLeft <= context->RegionLeft && context->BandTop <= context->RegionTop &&
+        context->RegionRight <= context->BandRight && context->RegionBottom <= context->BandBottom)
+      continue;
+    SetBandBounds(context);
+    context->CurrentBandWidth = Min(context->BandRight, context->Width) - context->BandLeft;
+    context->CurrentBandHeight = Min(context->BandBottom, context->Height) - context->BandTop;
+    rect[kRectLeft] = context->BandLeft;
+    rect[kRectTop] = context->BandTop;
+    rect[kRectRight] = context->BandLeft + context->CurrentBandWidth;
+    rect[kRectBottom] = context->BandTop + context->CurrentBandHeight;
+    return kCodecOk;
+  }
+}

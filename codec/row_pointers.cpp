@@ -1,0 +1,47 @@
+#include "codec/row_pointers.h"
+
+#include <cstdint>
+#include "codec/codec_heap.h"
+
+CodecStatus BuildRowPointers(const uint8_t* pixels, const uint8_t*** table, int32_t rows, ptrdiff_t stride,
+                             uint32_t flags) {
+  *table = nullptr;
+  if (rows < 0) return kCodecBadArgument;
+  // The walk below forms pixels + stride x (rows - 1): it must stay inside
+  // the address space, or the pointers would wrap.
+  const uint64_t span = static_cast<uint64_t>(stride < 0 ? -stride : stride) * static_cast<uint64_t>(rows);
+  if (stride < -PTRDIFF_MAX || span > static_cast<uint64_t>(PTRDIFF_MAX)) return kCodecOutOfMemory;
+  const size_t entries = rows > 0 ? static_cast<size_t>(rows) : 1;
+  const uint8_t** out = static_cast<const uint8_t**>(CodecAlloc(entries * sizeof(*out)));
+  if (out == nullptr) return kCodecOutOfMemory;
+  out[0] = pixels;
+  *table = out;
+  if (rows == 0) return kCodecOk;
+
+  // Pointer arithmetic in intptr_t: the walk may start past the first row
+  // and step backwards, and every position it forms lies inside the bitmap.
+  intptr_t start = reinterpret_cast<intptr_t>(pixels);
+  ptrdiff_t step = stride;
+  if (flags & kRowBottomUp) {
+    start += stride * static_cast<ptrdiff_t>(rows - 1);
+    step = -stride;
+  }
+  if (flags & kRowSecondField) start += step;
+  int32_t firstRun = rows;
+  if (flags & (kRowFieldMode | kRowBothFields)) {
+    step *= 2;
+    firstRun = (flags & kRowSecondField) ? rows / 2 : (rows + 1) / 2;
+  }
+  intptr_t at = start;
+  for (int32_t i = 0; i < firstRun; ++i, at += step) out[i] = reinterpret_cast<const uint8_t*>(at);
+  if (flags & kRowBothFields) {
+    at = start + step / 2;
+    for (int32_t i = 0; i < rows / 2 && firstRun + i < rows; ++i, at += step)
+      out[firstRun + i] = reinterpret_cast<const uint8_t*>(at);
+  } else {
+    // A second field alone has one row fewer than the coded height when the
+    // row count is odd: the last entry repeats its last row.
+    for (int32_t i = firstRun; i < rows; ++i) out[i] = out[firstRun > 0 ? firstRun - 1 : 0];
+  }
+  return kCodecOk;
+}

@@ -1,0 +1,215 @@
+// The pieces under the compress entry: the row-pointer table, the memory
+// destination with its payload transform, and the driver's states.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "codec/codec_context.h"
+#include "codec/encoder_driver.h"
+#include "codec/memory_destination.h"
+#include "codec/output_stream.h"
+#include "codec/row_pointers.h"
+#include "codec/codec_heap.h"
+
+namespace {
+
+// --- Row pointers ---------------------------------------------------------------
+
+TEST(BuildRowPointers, RowOrderAndFields) {
+  // Five rows of 8 bytes; each expectation lists the memory rows in image order.
+  struct Case { uint32_t flags; std::vector<int> rows; };
+  const Case cases[] = {
+      {0, {0, 1, 2, 3, 4}},
+      {kRowBottomUp, {4, 3, 2, 1, 0}},
+      {kRowFieldMode, {0, 2, 4}},
+      {kRowFieldMode | kRowSecondField, {1, 3}},
+      {kRowFieldMode | kRowBottomUp, {4, 2, 0}},
+      {kRowBothFields, {0, 2, 4, 1, 3}},
+      {kRowBothFields | kRowBottomUp, {4, 2, 0, 3, 1}},
+  };
+  uint8_t pixels[40] = {};
+  for (const Case& c : cases) {
+    const uint8_t** table = nullptr;
+    ASSERT_EQ(BuildRowPointers(pixels, &table, 5, 8, c.flags), kCodecOk);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(table[i], pixels + 8 * c.rows[i]) << "flags " << c.flags << " entry " << i;
+    CodecFree(table);
+  }
+}
+
+TEST(BuildRowPointers, EmptyAndUnaddressableBitmaps) {
+  uint8_t pixels[4] = {};
+  const uint8_t** table = nullptr;
+  // No rows still gives a table, so the row loop reports the empty image.
+  ASSERT_EQ(BuildRowPointers(pixels, &table, 0, 4, kRowBottomUp), kCodecOk);
+  ASSERT_NE(table, nullptr);
+  CodecFree(table);
+  // rows x stride past the address space is refused, not wrapped.
+  EXPECT_EQ(BuildRowPointers(pixels, &table, 65535, PTRDIFF_MAX / 1000, kRowBottomUp), kCodecOutOfMemory);
+  EXPECT_EQ(table, nullptr);
+}
+
+// --- Memory destination --------------------------------------------------------------
+
+class MemoryDestination : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_ = AllocCodecContext();
+    ASSERT_NE(context_, nullptr);
+    memset(buffer_, 0, sizeof(buffer_));
+    context_->MemoryBuffer = buffer_;
+    context_->MemoryCapacity = 32;
+    context_->PayloadRangeStart = kPayloadRangeNone;
+  }
+  void TearDown() override {
+    FreeCodecContext(context_);
+    FreeRawBlock(context_);
+  }
+  CodecContext* context_ = nullptr;
+  uint8_t buffer_[48];
+};
+
+TEST_F(MemoryDestination, LendsTheRestOfTheBufferAndKeepsTheHighWater) {
+  uint8_t* window = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(MemoryDestinationCallback(context_, &window, kNoPosition, &count, 0), kCodecOk);
+  EXPECT_EQ(window, buffer_);
+  EXPECT_EQ(count, 32);
+  count = 10;
+  ASSERT_EQ(MemoryDestinationCallback(context_, &window, kNoPosition, &count, 0), kCodecOk);
+  EXPECT_EQ(window, buffer_ + 10);
+  EXPECT_EQ(count, 22);
+  EXPECT_EQ(context_->MemoryHighWater, 10u);
+  // Back to 4 and commit 2: the high water stays at the furthest end.
+  count = 2;
+  ASSERT_EQ(MemoryDestinationCallback(context_, &window, 4, &count, 0), kCodecOk);
+  EXPECT_EQ(window, buffer_ + 6);
+  EXPECT_EQ(context_->MemoryHighWater, 10u);
+  // Finish: nothing is lent and nothing changes.
+  EXPECT_EQ(MemoryDestinationCallback(context_, nullptr, kNoPosition, nullptr, kDestinationFinish), kCodecOk);
+  EXPECT_EQ(context_->MemoryPosition, 6u);
+}
+
+TEST_F(MemoryDestination, RepositioningPastTheEndIsBufferFull) {
+  uint8_t* window = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(MemoryDestinationCallback(context_, &window, 32, &count, 0), kCodecOk);
+  EXPECT_EQ(count, 0);  // an empty window: the stream answers -34
+  count = 0;
+  EXPECT_EQ(MemoryDestinationCallback(context_, &window, 33, &count, 0), kCodecOutputBufferFull);
+}
+
+TEST_F(MemoryDestination, AnEmptyBufferFailsTheFirstWriteWithWindowEmpty) {
+  context_->MemoryCapacity = 0;
+  context_->DestinationCallback = MemoryDestinationCallback;
+  const uint8_t byte = 0xFF;
+  EXPECT_EQ(WriteOutputBytes(context_, &byte, 1), kCodecWindowEmpty);
+}
+
+TEST_F(MemoryDestination, ThePayloadRangeIsTransformedExactlyOnce) {
+  // Bytes 5..12 of the stream are in the range; the stream commits 0..8, then
+  // goes back to 3 and commits 3..16 again over the same bytes.
+  context_->PayloadRangeStart = 5;
+  context_->PayloadRangeLength = 8;
+  uint8_t* window = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(MemoryDestinationCallback(context_, &window, kNoPosition, &count, 0), kCodecOk);
+  count = 8;
+  ASSERT_EQ(MemoryDestinationCallback(context_, &window, kNoPosition, &count, 0), kCodecOk);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(buffer_[i] != 0, i >= 5) << i;
+  const uint8_t mask = buffer_[5];
+  EXPECT_NE(mask, 0);
+  // The transform is its own inverse.
+  uint8_t copy[16] = {};
+  ApplyPayloadTransform(copy, 16, 0, 5, 8);
+  ApplyPayloadTransform(copy, 16, 0, 5, 8);
+  for (uint8_t b : copy) EXPECT_EQ(b, 0);
+  // No upper bound when the length is all ones.
+  ApplyPayloadTransform(copy, 16, 100, 0, kPayloadRangeNone);
+  for (uint8_t b : copy) EXPECT_EQ(b, mask);
+}
+
+// --- Driver states ---------------------------------------------------------------
+
+class DriverStates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_ = AllocCodecContext();
+    ASSERT_NE(context_, nullptr);
+    SetCodecDefaults(context_, kLayout420);
+    context_->Width = 16;
+    context_->Height = 16;
+    context_->QualityFactor = 40;
+    context_->OutputKind = 1;
+    context_->CodecFlags |= kFlagNoDHT;
+    context_->DensityUnit = 1;
+    context_->BufferBytes = INT_MAX;
+    context_->PayloadRangeStart = kPayloadRangeNone;
+    context_->AVI1SegmentOffset = kNoPosition;
+    context_->DestinationCallback = MemoryDestinationCallback;
+    context_->MemoryBuffer = out_;
+    context_->MemoryCapacity = sizeof(out_);
+    memset(pixels_, 0x80, sizeof(pixels_));
+    for (int r = 0; r < 16; ++r) rows_[r] = pixels_ + r * 48;
+  }
+  void TearDown() override {
+    FreeCodecContext(context_);
+    FreeRawBlock(context_);
+  }
+  CodecContext* context_ = nullptr;
+  uint8_t out_[4096];
+  uint8_t pixels_[16 * 48];
+  const uint8_t* rows_[16];
+};
+
+TEST_F(DriverStates, RowLoopOnlyBetweenStartAndEnd) {
+  int32_t rect[4] = {0, 0, 16, 16};
+  EXPECT_EQ(CompressRows(context_, rows_, rect), kCodecNotStarted);
+  ASSERT_EQ(StartCompress(context_), kCodecOk);
+  EXPECT_EQ(StartCompress(context_), kCodecWrongState);
+  rect[2] = context_->BufferWidth;
+  rect[3] = context_->BufferHeight;
+  ASSERT_EQ(CompressRows(context_, rows_, rect), kCodecOk);
+  EXPECT_GE(rect[0], rect[2]);  // one call codes the whole one-band image
+  EXPECT_EQ(CompressRows(context_, rows_, rect), kCodecNotStarted);
+}
+
+TEST_F(DriverStates, StartRefusals) {
+  struct Case { const char* what; void (*change)(CodecContext*); CodecStatus expected; };
+  const Case cases[] = {
+      {"no destination", [](CodecContext* c) { c->DestinationCallback = nullptr; }, kCodecNoStreamCallback},
+      {"pixel format 12", [](CodecContext* c) { c->PixelFormatIndex = 12; }, kCodecBadPixelFormat},
+      {"pixel format 11", [](CodecContext* c) { c->PixelFormatIndex = 11; }, kCodecNoPixelFormat},
+      {"no pixel bits", [](CodecContext* c) { for (int i = 0; i < 4; ++i) c->ComponentBits[i] = 0; }, kCodecNoPixelFormat},
+      {"output kind 2", [](CodecContext* c) { c->OutputKind = 2; }, kCodecNotRecognised},
+      {"container", [](CodecContext* c) { c->OutputKind = 0; }, kCodecNotRecognised},
+      {"progressive", [](CodecContext* c) { c->CodecFlags |= kFlagProgressive; }, kCodecNotRecognised},
+      {"lossless", [](CodecContext* c) { c->CodecFlags |= kFlagLossless; }, kCodecUnknownLayout},
+      {"zero width", [](CodecContext* c) { c->Width = 0; }, kCodecZeroImageSize},
+      {"factor 256", [](CodecContext* c) { c->QualityFactor = 256; }, kCodecQuantFactorRange},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    c.change(context_);
+    EXPECT_EQ(StartCompress(context_), c.expected) << c.what;
+    EXPECT_EQ(context_->CodecState, kCodecIdle) << c.what;
+    EXPECT_EQ(context_->MemoryHighWater, 0u) << c.what << ": nothing may be written";
+  }
+}
+
+TEST_F(DriverStates, AnOutputFailureInTheRowsResetsTheState) {
+  context_->MemoryCapacity = 300;  // the header fits, the image does not
+  std::vector<uint8_t> noisy(sizeof(pixels_));
+  uint32_t x = 1;
+  for (uint8_t& b : noisy) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  for (int r = 0; r < 16; ++r) rows_[r] = noisy.data() + r * 48;
+  ASSERT_EQ(StartCompress(context_), kCodecOk);
+  int32_t rect[4] = {0, 0, context_->BufferWidth, context_->BufferHeight};
+  EXPECT_EQ(CompressRows(context_, rows_, rect), kCodecWindowEmpty);
+  EXPECT_EQ(context_->CodecState, kCodecIdle);
+}
+
+}  // namespace

@@ -18,3 +18,4 @@
 #include <memoryapi.h>
 #include <threadpoollegacyapiset.h>
 #include <stringapiset.h>
+#include <libloaderapi.h>

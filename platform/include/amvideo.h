@@ -1,0 +1,26 @@
+// DirectShow video format block (native build only).
+#pragma once
+#include <windef.h>
+#include <wingdi.h>
+#include <strmif.h>
+
+// 88 bytes: the bitmap header starts at offset 48.
+typedef struct tagVIDEOINFOHEADER {
+  RECT rcSource;
+  RECT rcTarget;
+  DWORD dwBitRate;
+  DWORD dwBitErrorRate;
+  REFERENCE_TIME AvgTimePerFrame;
+  BITMAPINFOHEADER bmiHeader;
+} VIDEOINFOHEADER;
+
+// Bytes in one DWORD-aligned DIB row, and in the whole image (the height's sign ignored).
+#define WIDTHBYTES(bits) ((DWORD)(((bits) + 31) & (~31)) / 8)
+#define DIBWIDTHBYTES(bi) (DWORD) WIDTHBYTES((DWORD)(bi).biWidth * (DWORD)(bi).biBitCount)
+#define _DIBSIZE(bi) (DIBWIDTHBYTES(bi) * (DWORD)(bi).biHeight)
+#define DIBSIZE(bi) ((bi).biHeight < 0 ? (-1) * (_DIBSIZE(bi)) : _DIBSIZE(bi))
+#define HEADER(pVideoInfo) (&(((VIDEOINFOHEADER *)(pVideoInfo))->bmiHeader))
+#define SIZE_PREHEADER (FIELD_OFFSET(VIDEOINFOHEADER, bmiHeader))
+#ifndef FIELD_OFFSET
+#define FIELD_OFFSET(type, field) ((LONG)offsetof(type, field))
+#endif

@@ -1,0 +1,97 @@
+// The system-memory media buffer that MFCreateMemoryBuffer hands out.
+#include <mfapi.h>
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace platform_mf {
+namespace {
+
+class MemoryBuffer final : public IMFMediaBuffer {
+ public:
+  explicit MemoryBuffer(DWORD maxLength) : maxLength_(maxLength) {}
+  ~MemoryBuffer() { std::free(data_); }
+
+  HRESULT Allocate() {
+    // 16-byte alignment suits the SIMD kernels that read and write frames in place.
+    size_t bytes = ((size_t)maxLength_ + 15) & ~(size_t)15;
+    data_ = static_cast<BYTE *>(std::aligned_alloc(16, bytes == 0 ? 16 : bytes));
+    return data_ != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
+    static const QITAB table[] = {QITABENT(MemoryBuffer, IMFMediaBuffer), {nullptr, 0}};
+    return QISearch(this, table, riid, ppv);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG count = --refCount_;
+    if (count == 0) delete this;
+    return count;
+  }
+
+  STDMETHODIMP Lock(BYTE **ppbBuffer, DWORD *pcbMaxLength, DWORD *pcbCurrentLength) override {
+    if (ppbBuffer == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    ++lockCount_;
+    *ppbBuffer = data_;
+    if (pcbMaxLength != nullptr) *pcbMaxLength = maxLength_;
+    if (pcbCurrentLength != nullptr) *pcbCurrentLength = currentLength_;
+    return S_OK;
+  }
+
+  STDMETHODIMP Unlock() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (lockCount_ == 0) return MF_E_INVALIDREQUEST;
+    --lockCount_;
+    return S_OK;
+  }
+
+  STDMETHODIMP GetCurrentLength(DWORD *pcbCurrentLength) override {
+    if (pcbCurrentLength == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    *pcbCurrentLength = currentLength_;
+    return S_OK;
+  }
+
+  STDMETHODIMP SetCurrentLength(DWORD cbCurrentLength) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (cbCurrentLength > maxLength_) return E_INVALIDARG;
+    currentLength_ = cbCurrentLength;
+    return S_OK;
+  }
+
+  STDMETHODIMP GetMaxLength(DWORD *pcbMaxLength) override {
+    if (pcbMaxLength == nullptr) return E_POINTER;
+    *pcbMaxLength = maxLength_;
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refCount_{1};
+  std::mutex lock_;
+  BYTE *data_ = nullptr;
+  const DWORD maxLength_;
+  DWORD currentLength_ = 0;
+  DWORD lockCount_ = 0;
+};
+
+}  // namespace
+}  // namespace platform_mf
+
+extern "C" HRESULT STDAPICALLTYPE MFCreateMemoryBuffer(DWORD cbMaxLength, IMFMediaBuffer **ppBuffer) {
+  if (ppBuffer == nullptr) return E_POINTER;
+  *ppBuffer = nullptr;
+  auto *buffer = new (std::nothrow) platform_mf::MemoryBuffer(cbMaxLength);
+  if (buffer == nullptr) return E_OUTOFMEMORY;
+  HRESULT hr = buffer->Allocate();
+  if (FAILED(hr)) {
+    buffer->Release();
+    return hr;
+  }
+  *ppBuffer = buffer;
+  return S_OK;
+}

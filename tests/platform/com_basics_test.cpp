@@ -1,0 +1,149 @@
+// COM basics: the task allocator, QISearch, GUID text, VARIANT and PROPVARIANT lifetimes.
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <propidl.h>
+#include <shlwapi.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An object whose reference count a test can read.
+struct CountedObject : public IUnknown {
+  LONG refs = 1;
+  STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown)) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+};
+
+// An interface that does not start the object, so the table's offset matters.
+struct Leading {
+  virtual ~Leading() = default;
+  int tag = 0;
+};
+struct TwoFaced : public Leading, public IClassFactory {
+  LONG refs = 1;
+  STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
+    static const QITAB table[] = {QITABENT(TwoFaced, IClassFactory), {nullptr, 0}};
+    return QISearch(this, table, riid, ppv);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP CreateInstance(IUnknown *, REFIID, void **) override { return E_NOTIMPL; }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+};
+
+TEST(ComBasicsTest, TaskAllocatorGrowsKeepingContentAndFreesOnZeroSize) {
+  char *block = static_cast<char *>(CoTaskMemAlloc(4));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, "abc", 4);
+  block = static_cast<char *>(CoTaskMemRealloc(block, 4096));
+  ASSERT_NE(block, nullptr);
+  EXPECT_STREQ(block, "abc");
+  char *fresh = static_cast<char *>(CoTaskMemRealloc(nullptr, 8));
+  EXPECT_NE(fresh, nullptr);
+  CoTaskMemFree(fresh);
+  CoTaskMemFree(block);
+  CoTaskMemFree(nullptr);
+}
+
+TEST(ComBasicsTest, QISearchFindsTheEntryAtItsOffsetAndCountsTheReference) {
+  TwoFaced object;
+  void *found = nullptr;
+  ASSERT_EQ(QISearch(&object, nullptr, IID_IClassFactory, nullptr), E_POINTER);
+  static const QITAB table[] = {QITABENT(TwoFaced, IClassFactory), {nullptr, 0}};
+  ASSERT_EQ(QISearch(&object, table, IID_IClassFactory, &found), S_OK);
+  EXPECT_EQ(found, static_cast<IClassFactory *>(&object));
+  EXPECT_NE(found, static_cast<void *>(&object));
+  EXPECT_EQ(object.refs, 2);
+  // IID_IUnknown answers with the first entry, the object's identity.
+  found = nullptr;
+  ASSERT_EQ(QISearch(&object, table, IID_IUnknown, &found), S_OK);
+  EXPECT_EQ(found, static_cast<IClassFactory *>(&object));
+  EXPECT_EQ(object.refs, 3);
+  found = &object;
+  EXPECT_EQ(QISearch(&object, table, IID_IDispatch, &found), E_NOINTERFACE);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(object.refs, 3);
+}
+
+TEST(ComBasicsTest, GuidTextRoundTripsAndRefusesShortBuffersAndBadText) {
+  const GUID g = {0x01234567, 0x89ab, 0xcdef, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+  OLECHAR text[39];
+  EXPECT_EQ(StringFromGUID2(g, text, 38), 0);
+  ASSERT_EQ(StringFromGUID2(g, text, 39), 39);
+  EXPECT_STREQ(text, L"{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  CLSID back;
+  ASSERT_EQ(CLSIDFromString(text, &back), S_OK);
+  EXPECT_TRUE(IsEqualGUID(back, g));
+  ASSERT_EQ(CLSIDFromString(L"{01234567-89ab-cdef-0123-456789abcdef}", &back), S_OK);
+  EXPECT_TRUE(IsEqualGUID(back, g));
+  OLECHAR bad[] = L"{01234567-89AB-CDEF-0123-456789ABCDEZ}";
+  EXPECT_EQ(CLSIDFromString(bad, &back), CO_E_CLASSSTRING);
+}
+
+TEST(ComBasicsTest, VariantClearReleasesWhatItOwnsAndRefusesUnknownTypes) {
+  CountedObject object;
+  VARIANT v;
+  VariantInit(&v);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  v.vt = VT_UNKNOWN;
+  v.punkVal = &object;
+  object.AddRef();
+  ASSERT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(object.refs, 1);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(L"quality");
+  ASSERT_NE(v.bstrVal, nullptr);
+  EXPECT_EQ(SysStringLen(v.bstrVal), 7u);
+  VARIANT copy;
+  VariantInit(&copy);
+  ASSERT_EQ(VariantCopy(&copy, &v), S_OK);
+  EXPECT_NE(copy.bstrVal, v.bstrVal);
+  EXPECT_STREQ(copy.bstrVal, L"quality");
+  EXPECT_EQ(VariantClear(&copy), S_OK);
+  EXPECT_EQ(VariantClear(&v), S_OK);
+
+  v.vt = VT_UI4;
+  v.ulVal = 85;
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  v.vt = 0x7F;  // no such VARIANT type
+  EXPECT_EQ(VariantClear(&v), DISP_E_BADVARTYPE);
+}
+
+TEST(ComBasicsTest, PropVariantCopyIsDeepAndClearReleases) {
+  CountedObject object;
+  PROPVARIANT source, copy;
+  PropVariantInit(&source);
+  source.vt = VT_LPWSTR;
+  source.pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc(6 * sizeof(WCHAR)));
+  std::memcpy(source.pwszVal, L"12345", 6 * sizeof(WCHAR));
+  ASSERT_EQ(PropVariantCopy(&copy, &source), S_OK);
+  EXPECT_NE(copy.pwszVal, source.pwszVal);
+  EXPECT_STREQ(copy.pwszVal, L"12345");
+  EXPECT_EQ(PropVariantClear(&copy), S_OK);
+  EXPECT_EQ(copy.vt, VT_EMPTY);
+  EXPECT_EQ(PropVariantClear(&source), S_OK);
+
+  source.vt = VT_UNKNOWN;
+  source.punkVal = &object;
+  ASSERT_EQ(PropVariantCopy(&copy, &source), S_OK);
+  EXPECT_EQ(object.refs, 2);
+  EXPECT_EQ(PropVariantClear(&copy), S_OK);
+  EXPECT_EQ(object.refs, 1);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Samples and memory buffers: lengths and locks, times and flags, contiguous conversion.
+#include <windows.h>
+#include <mfapi.h>
+#include <mfidl.h>
+#include <mferror.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+IMFMediaBuffer *BufferWith(const char *text) {
+  IMFMediaBuffer *buffer = nullptr;
+  DWORD length = (DWORD)std::strlen(text);
+  EXPECT_EQ(MFCreateMemoryBuffer(length + 4, &buffer), S_OK);
+  BYTE *data = nullptr;
+  EXPECT_EQ(buffer->Lock(&data, nullptr, nullptr), S_OK);
+  std::memcpy(data, text, length);
+  EXPECT_EQ(buffer->Unlock(), S_OK);
+  EXPECT_EQ(buffer->SetCurrentLength(length), S_OK);
+  return buffer;
+}
+
+TEST(MfSampleTest, BufferLengthsAndLock) {
+  ASSERT_EQ(MFStartup(MF_VERSION, MFSTARTUP_FULL), S_OK);
+  IMFMediaBuffer *buffer = nullptr;
+  ASSERT_EQ(MFCreateMemoryBuffer(100, &buffer), S_OK);
+  DWORD max = 0, current = 7;
+  BYTE *data = nullptr;
+  ASSERT_EQ(buffer->Lock(&data, &max, &current), S_OK);
+  EXPECT_NE(data, nullptr);
+  EXPECT_EQ(max, 100u);
+  EXPECT_EQ(current, 0u);
+  std::memset(data, 0xAB, 100);
+  ASSERT_EQ(buffer->Unlock(), S_OK);
+  EXPECT_EQ(buffer->SetCurrentLength(101), E_INVALIDARG);
+  ASSERT_EQ(buffer->SetCurrentLength(100), S_OK);
+  ASSERT_EQ(buffer->GetCurrentLength(&current), S_OK);
+  EXPECT_EQ(current, 100u);
+  ASSERT_EQ(buffer->GetMaxLength(&max), S_OK);
+  EXPECT_EQ(max, 100u);
+  buffer->Release();
+  EXPECT_EQ(MFShutdown(), S_OK);
+}
+
+TEST(MfSampleTest, TimeDurationAndFlagsAreAbsentUntilSet) {
+  IMFSample *sample = nullptr;
+  ASSERT_EQ(MFCreateSample(&sample), S_OK);
+  LONGLONG value = 0;
+  EXPECT_EQ(sample->GetSampleTime(&value), MF_E_NO_SAMPLE_TIMESTAMP);
+  EXPECT_EQ(sample->GetSampleDuration(&value), MF_E_NO_SAMPLE_DURATION);
+  ASSERT_EQ(sample->SetSampleTime(333667), S_OK);
+  ASSERT_EQ(sample->SetSampleDuration(333667), S_OK);
+  ASSERT_EQ(sample->GetSampleTime(&value), S_OK);
+  EXPECT_EQ(value, 333667);
+  ASSERT_EQ(sample->GetSampleDuration(&value), S_OK);
+  EXPECT_EQ(value, 333667);
+  UINT32 clean = 0;
+  EXPECT_EQ(sample->GetUINT32(MFSampleExtension_CleanPoint, &clean), MF_E_ATTRIBUTENOTFOUND);
+  ASSERT_EQ(sample->SetUINT32(MFSampleExtension_CleanPoint, TRUE), S_OK);
+  ASSERT_EQ(sample->GetUINT32(MFSampleExtension_CleanPoint, &clean), S_OK);
+  EXPECT_EQ(clean, 1u);
+  DWORD count = 9;
+  ASSERT_EQ(sample->GetBufferCount(&count), S_OK);
+  EXPECT_EQ(count, 0u);
+  IMFMediaBuffer *none = nullptr;
+  EXPECT_EQ(sample->GetBufferByIndex(0, &none), E_INVALIDARG);
+  sample->Release();
+}
+
+TEST(MfSampleTest, ContiguousBufferJoinsSeveralAndKeepsOne) {
+  IMFSample *sample = nullptr;
+  ASSERT_EQ(MFCreateSample(&sample), S_OK);
+  IMFMediaBuffer *first = BufferWith("JPEG");
+  IMFMediaBuffer *second = BufferWith(" frame");
+  ASSERT_EQ(sample->AddBuffer(first), S_OK);
+  IMFMediaBuffer *single = nullptr;
+  ASSERT_EQ(sample->ConvertToContiguousBuffer(&single), S_OK);
+  EXPECT_EQ(single, first);  // one buffer is already contiguous
+  single->Release();
+
+  ASSERT_EQ(sample->AddBuffer(second), S_OK);
+  DWORD total = 0;
+  ASSERT_EQ(sample->GetTotalLength(&total), S_OK);
+  EXPECT_EQ(total, 10u);
+  IMFMediaBuffer *joined = nullptr;
+  ASSERT_EQ(sample->ConvertToContiguousBuffer(&joined), S_OK);
+  BYTE *data = nullptr;
+  DWORD length = 0;
+  ASSERT_EQ(joined->Lock(&data, nullptr, &length), S_OK);
+  ASSERT_EQ(length, 10u);
+  EXPECT_EQ(std::memcmp(data, "JPEG frame", 10), 0);
+  joined->Unlock();
+  DWORD count = 0;
+  ASSERT_EQ(sample->GetBufferCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  IMFMediaBuffer *kept = nullptr;
+  ASSERT_EQ(sample->GetBufferByIndex(0, &kept), S_OK);
+  EXPECT_EQ(kept, joined);
+  kept->Release();
+
+  IMFMediaBuffer *tooSmall = nullptr;
+  ASSERT_EQ(MFCreateMemoryBuffer(9, &tooSmall), S_OK);
+  EXPECT_EQ(sample->CopyToBuffer(tooSmall), MF_E_BUFFERTOOSMALL);
+  tooSmall->Release();
+  joined->Release();
+  first->Release();
+  second->Release();
+  sample->Release();
+}
+
+}  // namespace

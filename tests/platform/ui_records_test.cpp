@@ -1,0 +1,55 @@
+// What the layer records for tests: message boxes (never blocking) and the registry file.
+#include <windows.h>
+#include <platform_test_records.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UiRecordsTest, MessageBoxesAreRecordedAndAnsweredWithTheirFirstButton) {
+  PlatformTestTakeMessageBoxes();
+  EXPECT_EQ(MessageBoxA(nullptr, "Failed to register type library: x.dll", "Error", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, L"Continue?", L"Question", MB_YESNO), IDYES);
+  std::vector<PlatformTestMessageBox> boxes = PlatformTestTakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].text, "Failed to register type library: x.dll");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].type, (UINT)MB_OK);
+  EXPECT_EQ(boxes[1].text, "Continue?");
+  EXPECT_TRUE(PlatformTestTakeMessageBoxes().empty());
+}
+
+TEST(UiRecordsTest, RegistryPersistsToTheNamedFile) {
+  std::string file = ::testing::TempDir() + "layer-registry.txt";
+  std::remove(file.c_str());
+  setenv("MJPEG_REGISTRY_FILE", file.c_str(), 1);
+  PlatformTestRegistryClear();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{Persisted}\\InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char both[] = "Both";
+  ASSERT_EQ(RegSetValueExA(key, "ThreadingModel", 0, REG_SZ, (const BYTE *)both, sizeof(both)), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string expected =
+      "HKEY_CLASSES_ROOT\\CLSID\n"
+      "HKEY_CLASSES_ROOT\\CLSID\\{Persisted}\n"
+      "HKEY_CLASSES_ROOT\\CLSID\\{Persisted}\\InprocServer32\n"
+      "  ThreadingModel = REG_SZ \"Both\"\n";
+  EXPECT_EQ(PlatformTestRegistryDump(), expected);
+  // A new process reads the same tree back from the file.
+  PlatformTestRegistryReload();
+  EXPECT_EQ(PlatformTestRegistryDump(), expected);
+  PlatformTestRegistryClear();
+  PlatformTestRegistryReload();
+  EXPECT_EQ(PlatformTestRegistryDump(), "");
+  unsetenv("MJPEG_REGISTRY_FILE");
+  std::remove(file.c_str());
+}
+
+}  // namespace

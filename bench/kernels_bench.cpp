@@ -4,6 +4,7 @@
 // second, reported as pixels).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -86,7 +87,11 @@ void ConvertArgs(benchmark::internal::Benchmark* b) {
     }
   }
 }
-BENCHMARK(BM_ConvertFrame)->Apply(ConvertArgs)->Unit(benchmark::kMillisecond);
+// The machine is shared: with --benchmark_repetitions the fastest run is the
+// least disturbed one.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_ConvertFrame)->Apply(ConvertArgs)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 // args: level. A frame's worth of luma blocks, random content.
 void BM_ForwardDCT(benchmark::State& state) {
@@ -125,7 +130,11 @@ void BM_ForwardDCT(benchmark::State& state) {
   CodecFree(derived);
   FreeContext(c);
 }
-BENCHMARK(BM_ForwardDCT)->ArgName("level")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForwardDCT)
+    ->ArgName("level")
+    ->DenseRange(0, 2)
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,56 +20,49 @@ MJPEG_INLINE_MMX __m64 Load64(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-MJPEG_INLINE_MMX __m64 Load32(const uint8_t* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si64(v);
-}
 MJPEG_INLINE_MMX void Store(int16_t* p, __m64 v) { std::memcpy(p, &v, 8); }
 
-// Four pixels as (channel - 128) * 256 in 16-bit lanes: unpacking a byte into
-// the high half of a lane gives v * 256, and flipping the sign bit subtracts
-// 128 * 256.
+// Four pixels as (channel - 128) * 256 in 16-bit lanes: flipping the top bit
+// of a byte makes it the signed byte channel - 128, and unpacking it into the
+// high half of a lane multiplies it by 256.
 struct Channels {
   __m64 b, g, r;
 };
 
-// p0..p3 hold one pixel each in their low three bytes (B, G, R). The bytes
-// are gathered channel by channel, then each channel byte goes into the high
-// half of a 16-bit lane.
+MJPEG_INLINE_MMX __m64 Signed(__m64 bytes) { return _mm_xor_si64(bytes, _mm_set1_pi8(static_cast<char>(0x80))); }
+
+// p0..p3 hold one pixel each in their low three bytes (B, G, R), already
+// made signed. The bytes are gathered channel by channel, then each channel
+// byte goes into the high half of a 16-bit lane.
 MJPEG_INLINE_MMX Channels Gather(__m64 p0, __m64 p1, __m64 p2, __m64 p3) {
   const __m64 zero = _mm_setzero_si64();
-  const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
   const __m64 t0 = _mm_unpacklo_pi8(p0, p1);   // B0 B1 G0 G1 R0 R1 . .
   const __m64 t1 = _mm_unpacklo_pi8(p2, p3);   // B2 B3 G2 G3 R2 R3 . .
   const __m64 bg = _mm_unpacklo_pi16(t0, t1);  // B0 B1 B2 B3 G0 G1 G2 G3
   const __m64 r = _mm_unpackhi_pi16(t0, t1);   // R0 R1 R2 R3 . . . .
   Channels c;
-  c.b = _mm_xor_si64(_mm_unpacklo_pi8(zero, bg), sign);
-  c.g = _mm_xor_si64(_mm_unpackhi_pi8(zero, bg), sign);
-  c.r = _mm_xor_si64(_mm_unpacklo_pi8(zero, r), sign);
+  c.b = _mm_unpacklo_pi8(zero, bg);
+  c.g = _mm_unpackhi_pi8(zero, bg);
+  c.r = _mm_unpacklo_pi8(zero, r);
   return c;
 }
 
-// Twelve bytes B0 G0 R0 ... R3, read as one 8-byte and one 4-byte load so
-// that nothing past the fourth pixel is touched.
+// Twelve bytes B0 G0 R0 ... R3, read as the overlapping quads of bytes 0..7
+// and 4..11, so that nothing past the fourth pixel is touched.
 struct Bgr24 {
   static constexpr int kBytes = 3;
   MJPEG_INLINE_MMX Channels Load(const uint8_t* p) {
-    const __m64 q = Load64(p);      // bytes 0..7
-    const __m64 d = Load32(p + 8);  // bytes 8..11
-    const __m64 p1 = _mm_srli_si64(q, 24);
-    const __m64 p2 = _mm_or_si64(_mm_srli_si64(q, 48), _mm_slli_si64(d, 16));
-    const __m64 p3 = _mm_srli_si64(d, 8);
-    return Gather(q, p1, p2, p3);
+    const __m64 q = Signed(Load64(p));      // B0 G0 R0 B1 G1 R1 B2 G2
+    const __m64 e = Signed(Load64(p + 4));  // G1 R1 B2 G2 R2 B3 G3 R3
+    return Gather(q, _mm_srli_si64(q, 24), _mm_srli_si64(e, 16), _mm_srli_si64(e, 40));
   }
 };
 
 struct Bgrx32 {
   static constexpr int kBytes = 4;
   MJPEG_INLINE_MMX Channels Load(const uint8_t* p) {
-    const __m64 q0 = Load64(p);
-    const __m64 q1 = Load64(p + 8);
+    const __m64 q0 = Signed(Load64(p));
+    const __m64 q1 = Signed(Load64(p + 8));
     return Gather(q0, _mm_srli_si64(q0, 32), q1, _mm_srli_si64(q1, 32));
   }
 };
@@ -132,28 +125,36 @@ MJPEG_INLINE_MMX void Convert422(const uint8_t* const* rows, int16_t* y) {
 }
 
 // 4:2:0: per pixel a quarter weight; pair sums of each row saturate, the two
-// rows of a chroma row add with 16-bit wrap-around.
+// rows of a chroma row add with 16-bit wrap-around. Neither can happen: a
+// quarter term stays within +-4080, so the four terms of a chroma sample sum
+// exactly in any order, and the two rows are added before the pair sums.
+// One column of four pixels in two rows: their luma stored, the sums of the
+// two rows' quarter chroma terms returned.
+template <class Pixel>
+MJPEG_INLINE_MMX void Column420(const uint8_t* p0, const uint8_t* p1, int16_t* y, __m64& u, __m64& v) {
+  const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
+  const Luma l0 = ToLuma(Pixel::Load(p0));
+  Store(y, l0.y);
+  const Luma l1 = ToLuma(Pixel::Load(p1));
+  Store(y + 8, l1.y);
+  u = _mm_add_pi16(_mm_mulhi_pi16(l0.u, k), _mm_mulhi_pi16(l1.u, k));
+  v = _mm_add_pi16(_mm_mulhi_pi16(l0.v, kr), _mm_mulhi_pi16(l1.v, kr));
+}
+
 template <class Pixel>
 MJPEG_INLINE_MMX void Convert420(const uint8_t* const* rows, int16_t* y) {
-  const __m64 k = _mm_set1_pi16(kCb2), kr = _mm_set1_pi16(kCr2);
   for (int cy = 0; cy < 8; ++cy) {
     int16_t* y0 = y + (cy >> 2) * 128 + 8 * ((2 * cy) & 7);
 #pragma GCC unroll 2
     for (int x = 0; x < 16; x += 8) {
-      __m64 cb = _mm_setzero_si64(), cr = _mm_setzero_si64();
-#pragma GCC unroll 2
-      for (int dy = 0; dy < 2; ++dy) {
-        const uint8_t* p = rows[2 * cy + dy] + x * Pixel::kBytes;
-        const Luma a = ToLuma(Pixel::Load(p));
-        const Luma b = ToLuma(Pixel::Load(p + 4 * Pixel::kBytes));
-        int16_t* yb = y0 + (x >> 3) * 64 + 8 * dy;
-        Store(yb, a.y);
-        Store(yb + 4, b.y);
-        cb = _mm_add_pi16(cb, PairSums(_mm_mulhi_pi16(a.u, k), _mm_mulhi_pi16(b.u, k)));
-        cr = _mm_add_pi16(cr, PairSums(_mm_mulhi_pi16(a.v, kr), _mm_mulhi_pi16(b.v, kr)));
-      }
-      Store(y + 256 + 8 * cy + (x >> 1), cb);
-      Store(y + 320 + 8 * cy + (x >> 1), cr);
+      const uint8_t* p0 = rows[2 * cy] + x * Pixel::kBytes;
+      const uint8_t* p1 = rows[2 * cy + 1] + x * Pixel::kBytes;
+      int16_t* yb = y0 + (x >> 3) * 64;
+      __m64 ua, va, ub, vb;
+      Column420<Pixel>(p0, p1, yb, ua, va);
+      Column420<Pixel>(p0 + 4 * Pixel::kBytes, p1 + 4 * Pixel::kBytes, yb + 4, ub, vb);
+      Store(y + 256 + 8 * cy + (x >> 1), PairSums(ua, ub));
+      Store(y + 320 + 8 * cy + (x >> 1), PairSums(va, vb));
     }
   }
   _mm_empty();

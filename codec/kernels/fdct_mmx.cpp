@@ -73,6 +73,7 @@ struct Network {
 // Plain MMX has no word insert: two 16-bit values are joined in an integer
 // register and moved in 32 bits at a time.
 struct GatherMMX {
+  FDCT_INLINE __m64 Carry(__m64 lo) { return _mm_srli_pi16(_mm_add_pi16(lo, _mm_set1_pi16(1)), 1); }
   FDCT_INLINE __m64 Load(const int16_t* block, int i) {
     const uint16_t* b = reinterpret_cast<const uint16_t*>(block);
     const uint32_t lo = b[kTransposedZigzag[i]] | (static_cast<uint32_t>(b[kTransposedZigzag[i + 1]]) << 16);

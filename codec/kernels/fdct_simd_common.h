@@ -72,13 +72,14 @@ FDCT_INLINE void TransformBlock(int16_t* block) {
 // product. With X * m = 65536 H + L (H the signed high half, L the unsigned
 // low half), the 8-bit rule is 2 H + (((L >> 14) + 1) >> 1) exactly, all in
 // 16 bits; the 12-bit rule goes through 32-bit sums and packs with saturation.
-template <int kShift>
+// Carry (the rounding of the low half) is (((L >> 14) + 1) >> 1); Pass may
+// supply a shorter form of it (the SSE average does the add and the shift).
+template <int kShift, class Pass>
 FDCT_INLINE __m64 QuantizeQuad(__m64 x, __m64 m) {
   if (kShift == 15) {
     const __m64 hi = _mm_mulhi_pi16(x, m);
     const __m64 lo = _mm_srli_pi16(_mm_mullo_pi16(x, m), 14);
-    const __m64 carry = _mm_srli_pi16(_mm_add_pi16(lo, _mm_set1_pi16(1)), 1);
-    return _mm_add_pi16(_mm_add_pi16(hi, hi), carry);
+    return _mm_add_pi16(_mm_add_pi16(hi, hi), Pass::Carry(lo));
   }
   const __m64 round = _mm_set1_pi32(1 << (kShift - 1));
   const __m64 lo = _mm_mullo_pi16(x, m);
@@ -95,7 +96,7 @@ template <int kShift, class Gather>
 FDCT_INLINE void QuantizeZigzag(const int16_t* block, int16_t* output, const int16_t* multipliers) {
 #pragma GCC unroll 16
   for (int i = 0; i < 64; i += 4) {
-    StoreQuad(output + i, QuantizeQuad<kShift>(Gather::Load(block, i), LoadQuad(multipliers + i)));
+    StoreQuad(output + i, QuantizeQuad<kShift, Gather>(Gather::Load(block, i), LoadQuad(multipliers + i)));
   }
 }
 

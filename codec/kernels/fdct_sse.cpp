@@ -1,8 +1,9 @@
 // Forward DCT at SIMDLevel 2: MMX with the SSE integer additions. The plain
 // kernel's network and shifts in 16-bit lanes; each product is
-// floor(v * K / 65536) with K in units of 2^-16, formed as the unsigned high
-// half (pmulhuw) of (v + 32768) * K minus K / 2. The quantisation gathers the
-// zigzag order with word inserts (pinsrw).
+// floor(v * K / 65536) with K in units of 2^-16, the same value as the
+// unsigned high half of (v + 32768) * K less K / 2 but formed in fewer steps
+// (see Product). The quantisation gathers the zigzag order with word inserts
+// (pinsrw) and rounds with the unsigned average (pavgw).
 #include "codec/kernels/fdct.h"
 #include "codec/kernels/quant_tables.h"
 
@@ -15,12 +16,13 @@ constexpr unsigned short kCos4 = 46340;  // cos(pi/4), units of 2^-16
 constexpr unsigned short kSin8 = 25080;  // sin(pi/8)
 constexpr unsigned short kCos8 = 60548;  // cos(pi/8)
 
-// floor(v * K / 65536): v + 32768 is v with its sign bit flipped, and K is
-// even, so the unsigned high product exceeds the signed one by exactly K / 2.
+// floor(v * K / 65536) for K of 32768 or more: K - 65536 fits a signed
+// word, and v * K = v * (K - 65536) + 65536 v, so the signed high product
+// plus v gives it exactly, one instruction shorter than the unsigned high
+// product of v + 32768 less K / 2. K below 32768 is a signed multiply alone.
 FDCT_INLINE __m64 Product(__m64 v, unsigned short k) {
-  const __m64 sign = _mm_set1_pi16(static_cast<short>(0x8000));
-  return _mm_sub_pi16(_mm_mulhi_pu16(_mm_xor_si64(v, sign), _mm_set1_pi16(static_cast<short>(k))),
-                      _mm_set1_pi16(static_cast<short>(k / 2)));
+  if (k < 32768) return _mm_mulhi_pi16(v, _mm_set1_pi16(static_cast<short>(k)));
+  return _mm_add_pi16(v, _mm_mulhi_pi16(v, _mm_set1_pi16(static_cast<short>(k - 65536))));
 }
 FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 
@@ -59,6 +61,7 @@ struct Network {
 };
 
 struct GatherSSE {
+  FDCT_INLINE __m64 Carry(__m64 lo) { return _mm_avg_pu16(lo, _mm_setzero_si64()); }
   FDCT_INLINE __m64 Load(const int16_t* block, int i) {
     __m64 v = _mm_cvtsi32_si64(static_cast<uint16_t>(block[kTransposedZigzag[i]]));
     v = _mm_insert_pi16(v, block[kTransposedZigzag[i + 1]], 1);

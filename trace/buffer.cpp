@@ -69,8 +69,14 @@ HRESULT CBaseBuffer::Assign(const void *source, LONG bytes) {
 }
 
 HRESULT CBaseBuffer::AppendBytes(const void *source, LONG bytes) {
+  // Bytes of this very buffer (appending it to itself) move with its storage
+  // when the room is reallocated: find them again by their offset.
+  const BYTE *from = static_cast<const BYTE *>(source);
+  const bool own = m_data != nullptr && from >= m_data && from < m_data + m_capacity;
+  const size_t offset = own ? static_cast<size_t>(from - m_data) : 0;
   HRESULT hr = RoomFor(m_length, bytes);
   if (FAILED(hr)) return hr;
+  if (own) source = m_data + offset;
   if (bytes > 0) memmove(m_data + m_length, source, static_cast<size_t>(bytes));
   m_length += bytes;
   return S_OK;

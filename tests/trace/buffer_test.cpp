@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "trace/buffer.h"
 
@@ -146,6 +149,43 @@ TEST(Buffer, WideTextConvertsWithItsTerminator) {
   ASSERT_EQ(b.ToWide(wide, 8, CP_UTF8), S_OK);
   EXPECT_STREQ(wide, L"\u20ac\u20ac");
   EXPECT_EQ(b.ToWide(wide, 1, CP_UTF8), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+}
+
+// A reallocation that always moves the block and leaves the old one, poisoned,
+// in place until the test ends: a copy that reads the old block reads poison.
+std::vector<void *> g_oldBlocks;
+std::map<void *, size_t> g_blockSizes;
+void *MovingRealloc(void *block, size_t bytes) {
+  void *grown = malloc(bytes);
+  if (grown == nullptr) return nullptr;
+  if (block != nullptr) {
+    const size_t old = g_blockSizes[block];
+    memcpy(grown, block, old < bytes ? old : bytes);
+    memset(block, '#', old);
+    g_oldBlocks.push_back(block);
+  }
+  g_blockSizes[grown] = bytes;
+  return grown;
+}
+
+class MovingBuffer : public CBaseBuffer {
+ public:
+  MovingBuffer() : CBaseBuffer(TestFree, MovingRealloc) {}
+};
+
+TEST(Buffer, AppendingItsOwnBytesSurvivesTheMoveOfItsStorage) {
+  {
+    MovingBuffer b;
+    ASSERT_EQ(b.Assign("abcd", 4), S_OK);
+    ASSERT_EQ(b.AppendBytes(b.Data() + 1, 3), S_OK);
+    EXPECT_EQ(Text(b), "abcdbcd");
+    ASSERT_EQ(b.Format("xy"), S_OK);
+    ASSERT_EQ(b.AppendBuffer(b), S_OK);
+    EXPECT_EQ(Text(b), std::string("xyxy\0", 5));
+  }
+  for (void *block : g_oldBlocks) free(block);
+  g_oldBlocks.clear();
+  g_blockSizes.clear();
 }
 
 TEST(Buffer, HeapBuffersLiveOnTheProcessHeap) {

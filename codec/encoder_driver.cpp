@@ -42,6 +42,9 @@ CodecStatus SetupEncoderGeometry(CodecContext* context, int32_t* limit) {
   return *limit == 0 ? kCodecGeometryFailed : kCodecOk;
 }
 
+// The largest quantisation value an 8-bit DQT entry holds.
+constexpr int32_t kMaxBaselineQuantValue = 255;
+
 // One scaled quantisation table per distinct base, in component order; every
 // component then refers to its group's slot.
 CodecStatus ScaleComponentQuantTables(CodecContext* context, int32_t components) {
@@ -56,6 +59,10 @@ CodecStatus ScaleComponentQuantTables(CodecContext* context, int32_t components)
     if (group[i] != i) continue;
     status = ScaleQuantTable(context->QuantTableRef[i], context->QualityFactor, &context->QuantTables[next]);
     if (status != kCodecOk) return status;
+    // The frame header carries 8-bit values, written as at most 255: the
+    // coefficients must be quantised by what the decoder will multiply by.
+    for (int32_t& value : context->QuantTables[next].Values)
+      if (value > kMaxBaselineQuantValue) value = kMaxBaselineQuantValue;
     slotOf[i] = next++;
   }
   for (int32_t i = 0; i < components; ++i)

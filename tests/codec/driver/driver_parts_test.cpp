@@ -12,6 +12,7 @@
 #include "codec/output_stream.h"
 #include "codec/row_pointers.h"
 #include "codec/codec_heap.h"
+#include "codec/standard_tables.h"
 
 namespace {
 
@@ -210,6 +211,43 @@ TEST_F(DriverStates, AnOutputFailureInTheRowsResetsTheState) {
   int32_t rect[4] = {0, 0, context_->BufferWidth, context_->BufferHeight};
   EXPECT_EQ(CompressRows(context_, rows_, rect), kCodecWindowEmpty);
   EXPECT_EQ(context_->CodecState, kCodecIdle);
+}
+
+// The frame header carries 8-bit quantisation values, so a scaled value above
+// 255 must also quantise as 255: otherwise the decoder, multiplying by what the
+// header says, weakens those coefficients. Annex K bases at factor 255 reach
+// 617; the stream must equal one made from bases already capped at 255.
+TEST_F(DriverStates, ScaledValuesAbove255QuantiseAsTheHeaderSays) {
+  // A one-pixel checkerboard puts its energy in the highest frequencies.
+  std::vector<uint8_t> noisy(sizeof(pixels_));
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 48; ++c) noisy[r * 48 + c] = ((r + c / 3) & 1) ? 255 : 0;
+  auto encode = [&](const int32_t* luma, const int32_t* chroma, int32_t factor) {
+    TearDown();
+    SetUp();
+    for (int r = 0; r < 16; ++r) rows_[r] = noisy.data() + r * 48;
+    context_->QualityFactor = factor;
+    context_->QuantTableRef[0] = luma;
+    context_->QuantTableRef[1] = chroma;
+    context_->QuantTableRef[2] = chroma;
+    EXPECT_EQ(StartCompress(context_), kCodecOk);
+    int32_t rect[4] = {0, 0, context_->BufferWidth, context_->BufferHeight};
+    EXPECT_EQ(CompressRows(context_, rows_, rect), kCodecOk);
+    return std::vector<uint8_t>(out_, out_ + context_->MemoryHighWater);
+  };
+  int32_t cappedLuma[64], cappedChroma[64];
+  bool anyAbove = false;
+  for (int i = 0; i < 64; ++i) {
+    const int32_t l = AnnexKLuminanceQuant[i] * 255 / 50, c = AnnexKChrominanceQuant[i] * 255 / 50;
+    anyAbove = anyAbove || l > 255 || c > 255;
+    cappedLuma[i] = l > 255 ? 255 : l;
+    cappedChroma[i] = c > 255 ? 255 : c;
+  }
+  ASSERT_TRUE(anyAbove);
+  const std::vector<uint8_t> scaled = encode(AnnexKLuminanceQuant, AnnexKChrominanceQuant, 255);
+  const std::vector<uint8_t> capped = encode(cappedLuma, cappedChroma, 50);
+  ASSERT_FALSE(scaled.empty());
+  EXPECT_EQ(scaled, capped);
 }
 
 }  // namespace

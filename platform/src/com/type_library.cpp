@@ -8,13 +8,13 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/src/com/ref_counted.h"
 #include "platform/src/com/test_failures.h"
 #include "platform/src/kernel/drive_paths.h"
 
@@ -125,7 +125,7 @@ HRESULT LoadLibraryInfo(LPCOLESTR path, LibraryInfo *info) {
   return TYPE_E_CANTLOADLIBRARY;
 }
 
-class TypeLibrary final : public ITypeLib {
+class TypeLibrary final : public platform_com::RefCounted<TypeLibrary, ITypeLib> {
  public:
   explicit TypeLibrary(const LibraryInfo &info) : info_(info) {}
 
@@ -138,12 +138,6 @@ class TypeLibrary final : public ITypeLib {
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
   }
 
   STDMETHODIMP_(UINT) GetTypeInfoCount() override { return 0; }
@@ -197,7 +191,6 @@ class TypeLibrary final : public ITypeLib {
   const LibraryInfo &Info() const { return info_; }
 
  private:
-  std::atomic<ULONG> refCount_{1};
   LibraryInfo info_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "trace/trace_calls.h"
 #include "transform/media_type_functions.h"
@@ -46,15 +47,6 @@ BITMAPINFOHEADER OutputBitmapHeader(UINT32 width, UINT32 height) {
   header.biCompression = MAKEFOURCC('M', 'J', 'P', 'G');
   header.biSizeImage = OutputBufferSize(&header);
   return header;
-}
-
-UINT32 GreatestCommonDivisor(UINT32 a, UINT32 b) {
-  while (b != 0) {
-    UINT32 rest = a % b;
-    a = b;
-    b = rest;
-  }
-  return a;
 }
 
 // The subtype of a video type; MF_E_INVALIDMEDIATYPE for any other major type.
@@ -293,7 +285,7 @@ HRESULT CMFEncMJPEG::BuildOutputType(IMFMediaType **type) {
   VIDEOINFOHEADER2 *format = reinterpret_cast<VIDEOINFOHEADER2 *>(block);
   // Progressive frames, no copy protection, square pixels: the picture's
   // aspect ratio is the frame's.
-  const UINT32 divisor = GreatestCommonDivisor(FrameWidth, FrameHeight);
+  const UINT32 divisor = std::gcd(FrameWidth, FrameHeight);
   if (divisor != 0) {
     format->dwPictAspectRatioX = FrameWidth / divisor;
     format->dwPictAspectRatioY = FrameHeight / divisor;

@@ -133,37 +133,36 @@ void CMediaType::ResetFormatBuffer() {
   pbFormat = nullptr;
 }
 
-BYTE *CMediaType::AllocFormatBuffer(ULONG length) {
+namespace {
+
+// A format block of length bytes in place of the record's; a block of that
+// size already there stays. Keeping copies the old bytes that fit and zeroes
+// the rest. Null when out of memory, the old block then kept.
+BYTE *ReplaceFormatBlock(CMediaType *type, ULONG length, bool keep) {
   if (length == 0) {
-    ResetFormatBuffer();
+    type->ResetFormatBuffer();
     return nullptr;
   }
-  if (pbFormat != nullptr && cbFormat == length) return pbFormat;
+  if (type->pbFormat != nullptr && type->cbFormat == length) return type->pbFormat;
   BYTE *block = static_cast<BYTE *>(CoTaskMemAlloc(length));
   if (block == nullptr) return nullptr;
-  CoTaskMemFree(pbFormat);
-  pbFormat = block;
-  cbFormat = length;
+  if (keep) {
+    ULONG kept = type->pbFormat == nullptr ? 0 : (type->cbFormat < length ? type->cbFormat : length);
+    if (kept != 0) std::memcpy(block, type->pbFormat, kept);
+    // No stale heap bytes in the grown part of a block that travels to other components.
+    std::memset(block + kept, 0, length - kept);
+  }
+  CoTaskMemFree(type->pbFormat);
+  type->pbFormat = block;
+  type->cbFormat = length;
   return block;
 }
 
-BYTE *CMediaType::ReallocFormatBuffer(ULONG length) {
-  if (length == 0) {
-    ResetFormatBuffer();
-    return nullptr;
-  }
-  if (pbFormat != nullptr && cbFormat == length) return pbFormat;
-  BYTE *block = static_cast<BYTE *>(CoTaskMemAlloc(length));
-  if (block == nullptr) return nullptr;
-  ULONG kept = pbFormat == nullptr ? 0 : (cbFormat < length ? cbFormat : length);
-  if (kept != 0) std::memcpy(block, pbFormat, kept);
-  // No stale heap bytes in the grown part of a block that travels to other components.
-  std::memset(block + kept, 0, length - kept);
-  CoTaskMemFree(pbFormat);
-  pbFormat = block;
-  cbFormat = length;
-  return block;
-}
+}  // namespace
+
+BYTE *CMediaType::AllocFormatBuffer(ULONG length) { return ReplaceFormatBlock(this, length, false); }
+
+BYTE *CMediaType::ReallocFormatBuffer(ULONG length) { return ReplaceFormatBlock(this, length, true); }
 
 void CMediaType::InitMediaType() {
   std::memset(static_cast<AM_MEDIA_TYPE *>(this), 0, sizeof(AM_MEDIA_TYPE));

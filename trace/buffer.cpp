@@ -114,48 +114,36 @@ HRESULT CBaseBuffer::AppendBuffer(const CBaseBuffer &other) {
   return EndsWithNul() ? S_OK : AppendChar(0);
 }
 
-HRESULT CBaseBuffer::AppendFormat(const char *format, ...) {
-  DropTerminator();
-  va_list arguments, measure;
-  va_start(arguments, format);
+HRESULT CBaseBuffer::PrintAt(LONG start, const char *format, va_list arguments) {
+  va_list measure;
   va_copy(measure, arguments);
   int characters = vsnprintf(nullptr, 0, format, measure);
   va_end(measure);
-  HRESULT hr = S_OK;
-  if (characters < 0) {
-    hr = E_FAIL;
-  } else if (characters == 0x7FFFFFFF) {
-    hr = E_INVALIDARG;
-  } else {
-    hr = RoomFor(m_length, characters + 1);
-    if (SUCCEEDED(hr)) {
-      vsnprintf(reinterpret_cast<char *>(m_data + m_length), static_cast<size_t>(characters) + 1, format, arguments);
-      m_length += characters + 1;
-    }
-  }
+  if (characters < 0) return E_FAIL;
+  if (characters == 0x7FFFFFFF) return E_INVALIDARG;
+  HRESULT hr = RoomFor(start, characters + 1);
+  if (FAILED(hr)) return hr;
+  vsnprintf(reinterpret_cast<char *>(m_data + start), static_cast<size_t>(characters) + 1, format, arguments);
+  m_length = start + characters + 1;
+  return S_OK;
+}
+
+HRESULT CBaseBuffer::AppendFormat(const char *format, ...) {
+  DropTerminator();
+  va_list arguments;
+  va_start(arguments, format);
+  HRESULT hr = PrintAt(m_length, format, arguments);
   va_end(arguments);
   return hr;
 }
 
 HRESULT CBaseBuffer::Format(const char *format, ...) {
-  va_list arguments, measure;
+  va_list arguments;
   va_start(arguments, format);
-  va_copy(measure, arguments);
-  int characters = vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  HRESULT hr = S_OK;
-  if (characters < 0) {
-    m_length = 0;
-    hr = E_FAIL;
-  } else if (characters == 0x7FFFFFFF) {
-    hr = E_INVALIDARG;
-  } else if (!Reserve(characters + 1)) {
-    hr = E_OUTOFMEMORY;
-  } else {
-    vsnprintf(reinterpret_cast<char *>(m_data), static_cast<size_t>(m_capacity), format, arguments);
-    m_length = characters + 1;
-  }
+  HRESULT hr = PrintAt(0, format, arguments);
   va_end(arguments);
+  // A format the C library cannot print leaves the text empty.
+  if (hr == E_FAIL) m_length = 0;
   return hr;
 }
 

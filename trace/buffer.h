@@ -17,6 +17,8 @@
 typedef OLECHAR *BSTR;
 #endif
 
+#include <cstdarg>
+
 #include "trace/trace_format.h"
 
 typedef void (*BufferFreeFunction)(void *block);
@@ -69,6 +71,8 @@ class CBaseBuffer {
   bool EndsWithNul() const { return m_length > 0 && m_data[m_length - 1] == 0; }
   HRESULT RoomFor(LONG length, LONG more);
   HRESULT ConvertWide(const WCHAR *text, int count, UINT codePage, bool append);
+  // The formatted text and its NUL at offset start; the length ends after the NUL.
+  HRESULT PrintAt(LONG start, const char *format, va_list arguments);
 
   BYTE *m_data;
   LONG m_length;

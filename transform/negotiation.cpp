@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "trace/trace_calls.h"
 #include "transform/media_type_functions.h"
@@ -48,13 +49,38 @@ BITMAPINFOHEADER OutputBitmapHeader(UINT32 width, UINT32 height) {
   return header;
 }
 
-UINT32 GreatestCommonDivisor(UINT32 a, UINT32 b) {
-  while (b != 0) {
-    UINT32 rest = a % b;
-    a = b;
-    b = rest;
+// The subtype of a video type; MF_E_INVALIDMEDIATYPE for any other major type.
+HRESULT ReadVideoSubtype(IMFMediaType *type, GUID *subtype) {
+  GUID majorType = GUID_NULL;
+  HRESULT hr = type->GetGUID(MF_MT_MAJOR_TYPE, &majorType);
+  if (FAILED(hr)) return hr;
+  if (!IsEqualGUID(majorType, MFMediaType_Video)) return MF_E_INVALIDMEDIATYPE;
+  return type->GetGUID(MF_MT_SUBTYPE, subtype);
+}
+
+// SetInputType and SetOutputType after the lock: the stream, the flags and
+// the pending sample are checked, then the type (a null one clears it).
+template <class Check, class Set>
+HRESULT SetStreamType(DWORD streamId, IMFMediaType *type, DWORD flags, bool processing, Check check, Set set) {
+  if (streamId != 0) return MF_E_INVALIDSTREAMNUMBER;
+  if ((flags & ~static_cast<DWORD>(MFT_SET_TYPE_TEST_ONLY)) != 0) return E_INVALIDARG;
+  if (processing) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
+  if (type != nullptr) {
+    HRESULT hr = check(type);
+    if (FAILED(hr)) return hr;
   }
-  return a;
+  if (flags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
+  return set(type);
+}
+
+// GetInputCurrentType and GetOutputCurrentType after the lock. The host gets
+// a copy, so that it cannot change the type the transform works with.
+HRESULT CopyCurrentType(DWORD streamId, IMFMediaType *current, IMFMediaType **type) {
+  if (type == nullptr) return E_POINTER;
+  *type = nullptr;
+  if (streamId != 0) return MF_E_INVALIDSTREAMNUMBER;
+  if (current == nullptr) return MF_E_TRANSFORM_TYPE_NOT_SET;
+  return CloneMediaType(current, type);
 }
 
 // Format block of the offered output type: a VIDEOINFOHEADER2, its bitmap
@@ -92,58 +118,33 @@ STDMETHODIMP CMFEncMJPEG::GetOutputAvailableType(DWORD outputStreamId, DWORD typ
 STDMETHODIMP CMFEncMJPEG::SetInputType(DWORD inputStreamId, IMFMediaType *type, DWORD flags) {
   TracePrintf("CMFEncMJPEG::SetInputType\n");
   CLockGuard guard(&ObjectLock);
-  if (inputStreamId != 0) return MF_E_INVALIDSTREAMNUMBER;
-  if ((flags & ~static_cast<DWORD>(MFT_SET_TYPE_TEST_ONLY)) != 0) return E_INVALIDARG;
-  if (PendingSample != nullptr) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
-  if (type != nullptr) {
-    HRESULT hr = OnCheckInputType(type);
-    if (FAILED(hr)) return hr;
-  }
-  if (flags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
-  return OnSetInputType(type);
+  return SetStreamType(inputStreamId, type, flags, PendingSample != nullptr,
+                       [this](IMFMediaType *t) { return OnCheckInputType(t); },
+                       [this](IMFMediaType *t) { return OnSetInputType(t); });
 }
 
 STDMETHODIMP CMFEncMJPEG::SetOutputType(DWORD outputStreamId, IMFMediaType *type, DWORD flags) {
   TracePrintf("CMFEncMJPEG::SetOutputType\n");
   CLockGuard guard(&ObjectLock);
-  if (outputStreamId != 0) return MF_E_INVALIDSTREAMNUMBER;
-  if ((flags & ~static_cast<DWORD>(MFT_SET_TYPE_TEST_ONLY)) != 0) return E_INVALIDARG;
-  if (PendingSample != nullptr) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
-  if (type != nullptr) {
-    HRESULT hr = OnCheckOutputType(type);
-    if (FAILED(hr)) return hr;
-  }
-  if (flags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
-  return OnSetOutputType(type);
+  return SetStreamType(outputStreamId, type, flags, PendingSample != nullptr,
+                       [this](IMFMediaType *t) { return OnCheckOutputType(t); },
+                       [this](IMFMediaType *t) { return OnSetOutputType(t); });
 }
 
 STDMETHODIMP CMFEncMJPEG::GetInputCurrentType(DWORD inputStreamId, IMFMediaType **type) {
   CLockGuard guard(&ObjectLock);
-  if (type == nullptr) return E_POINTER;
-  *type = nullptr;
-  if (inputStreamId != 0) return MF_E_INVALIDSTREAMNUMBER;
-  if (InputType == nullptr) return MF_E_TRANSFORM_TYPE_NOT_SET;
-  // A copy, so that the host cannot change the type the transform works with.
-  return CloneMediaType(InputType, type);
+  return CopyCurrentType(inputStreamId, InputType, type);
 }
 
 STDMETHODIMP CMFEncMJPEG::GetOutputCurrentType(DWORD outputStreamId, IMFMediaType **type) {
   CLockGuard guard(&ObjectLock);
-  if (type == nullptr) return E_POINTER;
-  *type = nullptr;
-  if (outputStreamId != 0) return MF_E_INVALIDSTREAMNUMBER;
-  if (OutputType == nullptr) return MF_E_TRANSFORM_TYPE_NOT_SET;
-  return CloneMediaType(OutputType, type);
+  return CopyCurrentType(outputStreamId, OutputType, type);
 }
 
 HRESULT CMFEncMJPEG::OnCheckInputType(IMFMediaType *type) {
   TracePrintf("OnCheckInputType\n");
-  GUID majorType = GUID_NULL;
-  HRESULT hr = type->GetGUID(MF_MT_MAJOR_TYPE, &majorType);
-  if (FAILED(hr)) return hr;
-  if (!IsEqualGUID(majorType, MFMediaType_Video)) return MF_E_INVALIDMEDIATYPE;
   GUID subtype = GUID_NULL;
-  hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
+  HRESULT hr = ReadVideoSubtype(type, &subtype);
   if (FAILED(hr)) return hr;
   if (!IsOfferedInputSubtype(subtype)) return MF_E_INVALIDMEDIATYPE;
 
@@ -223,12 +224,8 @@ HRESULT CMFEncMJPEG::UpdateInputFormat() {
 
 HRESULT CMFEncMJPEG::OnCheckOutputType(IMFMediaType *type) {
   TracePrintf("OnCheckOutputType\n");
-  GUID majorType = GUID_NULL;
-  HRESULT hr = type->GetGUID(MF_MT_MAJOR_TYPE, &majorType);
-  if (FAILED(hr)) return hr;
-  if (!IsEqualGUID(majorType, MFMediaType_Video)) return MF_E_INVALIDMEDIATYPE;
   GUID subtype = GUID_NULL;
-  hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
+  HRESULT hr = ReadVideoSubtype(type, &subtype);
   if (FAILED(hr)) return hr;
   if (!IsEqualGUID(subtype, MFVideoFormat_MJPG)) return MF_E_INVALIDMEDIATYPE;
   return S_OK;
@@ -288,7 +285,7 @@ HRESULT CMFEncMJPEG::BuildOutputType(IMFMediaType **type) {
   VIDEOINFOHEADER2 *format = reinterpret_cast<VIDEOINFOHEADER2 *>(block);
   // Progressive frames, no copy protection, square pixels: the picture's
   // aspect ratio is the frame's.
-  const UINT32 divisor = GreatestCommonDivisor(FrameWidth, FrameHeight);
+  const UINT32 divisor = std::gcd(FrameWidth, FrameHeight);
   if (divisor != 0) {
     format->dwPictAspectRatioX = FrameWidth / divisor;
     format->dwPictAspectRatioY = FrameHeight / divisor;

@@ -15,7 +15,6 @@ constexpr short kCos8 = 30274;  // cos(pi/8)
 
 // The half product floor(v * k / 65536).
 FDCT_INLINE __m64 Half(__m64 v, short k) { return _mm_mulhi_pi16(v, _mm_set1_pi16(k)); }
-FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 
 // One pass over four columns (lanes) of eight rows. The first pass
 // halves its results: where the plain network halves the sum of a term
@@ -25,14 +24,9 @@ FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 struct Network {
   template <bool kFirstPass>
   FDCT_INLINE void Run(__m64* x) {
-    __m64 a[4], d[4];
-#pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k) {
-      a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
-      d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
-    }
-    const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
-    const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
+    const EvenOdd e = SplitEvenOdd(x);
+    const __m64 b0 = e.b0, b1 = e.b1, c0 = e.c0, c1 = e.c1;
+    const __m64* d = e.d;
     const __m64 c0c1 = _mm_sub_pi16(c0, c1);
     const __m64 p0q = Sra(_mm_sub_pi16(d[0], d[3]), 2);  // p0 / 2
     const __m64 p1q = Sra(_mm_sub_pi16(d[1], d[2]), 2);  // p1 / 2
@@ -42,31 +36,14 @@ struct Network {
     const __m64 q = Sra(_mm_sub_pi16(_mm_sub_pi16(p0q, h2), w), 1);
     const __m64 s = Sra(_mm_sub_pi16(_mm_add_pi16(p0q, h2), h), 1);
     const __m64 h5 = Half(w, kSin8), h7 = Half(h, kCos8);
-    __m64 z[8];
     if (kFirstPass) {
       const __m64 tq = Sra(c0c1, 2), qh = Sra(q, 1), sh = Sra(s, 1);
-      z[0] = Sra(_mm_add_pi16(b0, b1), 1);
-      z[4] = Sra(_mm_sub_pi16(b0, b1), 1);
-      z[2] = _mm_add_pi16(tq, h1);
-      z[6] = _mm_sub_pi16(tq, h1);
-      z[3] = _mm_add_pi16(qh, h5);
-      z[5] = _mm_sub_pi16(qh, h5);
-      z[1] = _mm_add_pi16(sh, h7);
-      z[7] = _mm_sub_pi16(sh, h7);
+      JoinOutputs<true>(x, b0, b1, tq, h1, qh, h5, sh, h7);
     } else {
       const __m64 t = Sra(c0c1, 1);
       const __m64 m1 = _mm_add_pi16(h1, h1), m5 = _mm_add_pi16(h5, h5), m7 = _mm_add_pi16(h7, h7);
-      z[0] = _mm_add_pi16(b0, b1);
-      z[4] = _mm_sub_pi16(b0, b1);
-      z[2] = _mm_add_pi16(t, m1);
-      z[6] = _mm_sub_pi16(t, m1);
-      z[3] = _mm_add_pi16(q, m5);
-      z[5] = _mm_sub_pi16(q, m5);
-      z[1] = _mm_add_pi16(s, m7);
-      z[7] = _mm_sub_pi16(s, m7);
+      JoinOutputs<false>(x, b0, b1, t, m1, q, m5, s, m7);
     }
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) x[k] = z[k];
   }
 };
 

@@ -1,7 +1,8 @@
 // Pieces shared by the MMX and SSE forward DCT kernels: block rows in and out
-// of registers, the transpose in 4 x 4 quarters and the quantisation. The
-// including file defines FDCT_INLINE with its own target options; every
-// function here has internal linkage, so each kernel gets its own copy.
+// of registers, the first and last stages of the network, the transpose in
+// 4 x 4 quarters and the quantisation. The including file defines
+// FDCT_INLINE with its own target options; every function here has internal
+// linkage, so each kernel gets its own copy.
 #pragma once
 
 #include <cstring>
@@ -21,6 +22,47 @@ FDCT_INLINE __m64 LoadQuad(const int16_t* p) {
   return v;
 }
 FDCT_INLINE void StoreQuad(int16_t* p, __m64 v) { std::memcpy(p, &v, 8); }
+
+FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
+
+// The first stage of both kernels' network over eight rows: the halved sums
+// a and differences d of mirrored rows, then the halved sums b and
+// differences c of the mirrored sums.
+struct EvenOdd {
+  __m64 b0, b1, c0, c1;
+  __m64 d[4];
+};
+FDCT_INLINE EvenOdd SplitEvenOdd(const __m64* x) {
+  __m64 a[4];
+  EvenOdd e;
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
+    e.d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
+  }
+  e.b0 = Sra(_mm_add_pi16(a[0], a[3]), 1);
+  e.b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
+  e.c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1);
+  e.c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
+  return e;
+}
+
+// The last stage: each output pair is the sum and the difference of a term
+// and its product, into rows 0/4, 2/6, 3/5 and 1/7 of x; kHalveFirst halves
+// rows 0 and 4. Callers name the terms before the call: terms formed in
+// the argument list change the statement order and with it the schedule.
+template <bool kHalveFirst>
+FDCT_INLINE void JoinOutputs(__m64* x, __m64 b0, __m64 b1, __m64 t, __m64 m1, __m64 q, __m64 m5, __m64 s,
+                             __m64 m7) {
+  x[0] = kHalveFirst ? Sra(_mm_add_pi16(b0, b1), 1) : _mm_add_pi16(b0, b1);
+  x[4] = kHalveFirst ? Sra(_mm_sub_pi16(b0, b1), 1) : _mm_sub_pi16(b0, b1);
+  x[2] = _mm_add_pi16(t, m1);
+  x[6] = _mm_sub_pi16(t, m1);
+  x[3] = _mm_add_pi16(q, m5);
+  x[5] = _mm_sub_pi16(q, m5);
+  x[1] = _mm_add_pi16(s, m7);
+  x[7] = _mm_sub_pi16(s, m7);
+}
 
 // Transposes the 4 x 4 quarter r0..r3 in registers.
 FDCT_INLINE void TransposeQuarter(__m64& r0, __m64& r1, __m64& r2, __m64& r3) {

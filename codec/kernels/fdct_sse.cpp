@@ -24,19 +24,13 @@ FDCT_INLINE __m64 Product(__m64 v, unsigned short k) {
   if (k < 32768) return _mm_mulhi_pi16(v, _mm_set1_pi16(static_cast<short>(k)));
   return _mm_add_pi16(v, _mm_mulhi_pi16(v, _mm_set1_pi16(static_cast<short>(k - 65536))));
 }
-FDCT_INLINE __m64 Sra(__m64 v, int n) { return _mm_srai_pi16(v, n); }
 
 struct Network {
   template <bool kHalve>
   FDCT_INLINE void Run(__m64* x) {
-    __m64 a[4], d[4];
-#pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k) {
-      a[k] = Sra(_mm_add_pi16(x[k], x[7 - k]), 1);
-      d[k] = Sra(_mm_sub_pi16(x[k], x[7 - k]), 1);
-    }
-    const __m64 b0 = Sra(_mm_add_pi16(a[0], a[3]), 1), b1 = Sra(_mm_add_pi16(a[1], a[2]), 1);
-    const __m64 c0 = Sra(_mm_sub_pi16(a[0], a[3]), 1), c1 = Sra(_mm_sub_pi16(a[1], a[2]), 1);
+    const EvenOdd e = SplitEvenOdd(x);
+    const __m64 b0 = e.b0, b1 = e.b1, c0 = e.c0, c1 = e.c1;
+    const __m64* d = e.d;
     const __m64 p0 = Sra(_mm_sub_pi16(d[0], d[3]), 1), p1 = Sra(_mm_sub_pi16(d[1], d[2]), 1);
     const __m64 m1 = Product(c1, kCos4), m2 = Product(d[2], kCos4), m3 = Product(d[3], kCos4);
     const __m64 t = Sra(_mm_sub_pi16(c0, c1), 1);
@@ -46,17 +40,11 @@ struct Network {
     const __m64 h = Sra(_mm_add_pi16(p1, m3), 1);
     const __m64 s = Sra(_mm_sub_pi16(Sra(_mm_add_pi16(p0, m2), 1), h), 1);
     const __m64 m7 = Product(h, kCos8);
-    __m64 z[8];
-    z[0] = _mm_add_pi16(b0, b1);
-    z[4] = _mm_sub_pi16(b0, b1);
-    z[2] = _mm_add_pi16(t, m1);
-    z[6] = _mm_sub_pi16(t, m1);
-    z[3] = _mm_add_pi16(q, m5);
-    z[5] = _mm_sub_pi16(q, m5);
-    z[1] = _mm_add_pi16(s, m7);
-    z[7] = _mm_sub_pi16(s, m7);
+    JoinOutputs<false>(x, b0, b1, t, m1, q, m5, s, m7);
+    if (kHalve) {
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) x[k] = kHalve ? Sra(z[k], 1) : z[k];
+      for (int k = 0; k < 8; ++k) x[k] = Sra(x[k], 1);
+    }
   }
 };
 

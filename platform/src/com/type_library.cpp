@@ -8,15 +8,16 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/src/com/ref_counted.h"
 #include "platform/src/com/test_failures.h"
 #include "platform/src/kernel/drive_paths.h"
+#include "platform/src/kernel/utf8_text.h"
 
 namespace {
 
@@ -103,20 +104,10 @@ bool ReadWholeFile(const std::string &path, std::vector<BYTE> *out) {
   return true;
 }
 
-std::string Utf8(LPCOLESTR text) {
-  std::string out;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return out;
-  out.resize((size_t)bytes);
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
-  out.resize((size_t)bytes - 1);
-  return out;
-}
-
 // The file of a path: as a native path when it names one, else as a Windows path.
 HRESULT LoadLibraryInfo(LPCOLESTR path, LibraryInfo *info) {
   std::vector<BYTE> data;
-  std::string native = Utf8(path);
+  std::string native = kernel::Utf8(path);
   if (native.empty() || (!ReadWholeFile(native, &data) && !ReadWholeFile(kernel::NativePath(path), &data)))
     return TYPE_E_CANTLOADLIBRARY;
   for (size_t at = 0; at + sizeof(kMagic) <= data.size(); ++at) {
@@ -125,7 +116,7 @@ HRESULT LoadLibraryInfo(LPCOLESTR path, LibraryInfo *info) {
   return TYPE_E_CANTLOADLIBRARY;
 }
 
-class TypeLibrary final : public ITypeLib {
+class TypeLibrary final : public platform_com::RefCounted<TypeLibrary, ITypeLib> {
  public:
   explicit TypeLibrary(const LibraryInfo &info) : info_(info) {}
 
@@ -138,12 +129,6 @@ class TypeLibrary final : public ITypeLib {
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
   }
 
   STDMETHODIMP_(UINT) GetTypeInfoCount() override { return 0; }
@@ -197,14 +182,13 @@ class TypeLibrary final : public ITypeLib {
   const LibraryInfo &Info() const { return info_; }
 
  private:
-  std::atomic<ULONG> refCount_{1};
   LibraryInfo info_;
 };
 
 std::string GuidText(REFGUID guid) {
   OLECHAR text[39];
   StringFromGUID2(guid, text, 39);
-  return Utf8(text);
+  return kernel::Utf8(text);
 }
 
 std::string VersionKey(REFGUID libid, WORD major, WORD minor) {
@@ -283,15 +267,15 @@ extern "C" HRESULT STDAPICALLTYPE RegisterTypeLib(ITypeLib *ptlib, OLECHAR *szFu
   if (FAILED(hr)) return hr;
   BSTR name = nullptr, help = nullptr;
   ptlib->GetDocumentation(-1, &name, &help, nullptr, nullptr);
-  std::string title = Utf8(help != nullptr ? help : (name != nullptr ? name : L""));
+  std::string title = kernel::Utf8(help != nullptr ? help : (name != nullptr ? name : L""));
   SysFreeString(name);
   SysFreeString(help);
 
   std::string version = VersionKey(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum);
   char lcid[16];
   std::snprintf(lcid, sizeof(lcid), "%lx", (unsigned long)attributes->lcid);
-  std::string path = Utf8(szFullPath);
-  std::string helpDir = szHelpDir != nullptr ? Utf8(szHelpDir) : path.substr(0, path.find_last_of("\\/") + 1);
+  std::string path = kernel::Utf8(szFullPath);
+  std::string helpDir = szHelpDir != nullptr ? kernel::Utf8(szHelpDir) : path.substr(0, path.find_last_of("\\/") + 1);
   char flags[16];
   std::snprintf(flags, sizeof(flags), "%u", attributes->wLibFlags);
   LSTATUS status = SetDefault(HKEY_CLASSES_ROOT, version, title);

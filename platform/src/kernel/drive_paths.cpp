@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/src/kernel/utf8_text.h"
+
 namespace {
 
 std::mutex g_lock;
@@ -21,16 +23,6 @@ std::string DriveRoot() {
   const char *setting = getenv("MJPEG_DRIVE_ROOT");
   if (setting != nullptr && setting[0] != '\0') return setting;
   return "/tmp/mjpeg-drives-" + std::to_string(getuid());
-}
-
-std::string Utf8(LPCWSTR text) {
-  std::string out;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return out;
-  out.resize(static_cast<size_t>(bytes));
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
-  out.resize(static_cast<size_t>(bytes - 1));
-  return out;
 }
 
 void MakeFolders(const std::string &path) {
@@ -66,7 +58,7 @@ std::string FromWindows(std::string path) {
 
 namespace kernel {
 
-std::string NativePath(LPCWSTR windowsPath) { return FromWindows(Utf8(windowsPath)); }
+std::string NativePath(LPCWSTR windowsPath) { return FromWindows(kernel::Utf8(windowsPath)); }
 std::string NativePathA(LPCSTR windowsPath) { return FromWindows(windowsPath); }
 
 bool FileCreationDenied(const std::string &nativePath) {

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/src/kernel/utf8_text.h"
+
 namespace {
 
 constexpr ULONGLONG kGranularity = 65536;
@@ -97,15 +99,6 @@ HANDLE CreateMapping(HANDLE file, DWORD protect, ULONGLONG size, const std::stri
   return handle;
 }
 
-std::string NarrowName(LPCWSTR name) {
-  if (name == nullptr) return std::string();
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, name, -1, &text[0], bytes, nullptr, nullptr);
-  text.resize(strlen(text.c_str()));
-  return text;
-}
-
 }  // namespace
 
 extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect,
@@ -117,7 +110,7 @@ extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES,
 extern "C" HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect,
                                             DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName) {
   return CreateMapping(hFile, flProtect & 0xFF, (static_cast<ULONGLONG>(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow,
-                       LocalName(NarrowName(lpName).c_str()));
+                       LocalName(kernel::Utf8(lpName).c_str()));
 }
 
 extern "C" HANDLE WINAPI OpenFileMappingA(DWORD, BOOL, LPCSTR lpName) {

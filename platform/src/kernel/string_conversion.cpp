@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/src/kernel/utf8_text.h"
+
 namespace {
 
 // Windows-1252 0x80-0x9F; 0 where the code page has no character.
@@ -154,3 +156,18 @@ extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR 
   }
   return written;
 }
+
+namespace kernel {
+
+std::string Utf8(LPCWSTR text) {
+  std::string out;
+  if (text == nullptr) return out;
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return out;
+  out.resize(static_cast<size_t>(bytes));
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(static_cast<size_t>(bytes - 1));
+  return out;
+}
+
+}  // namespace kernel

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 
 #include "platform/src/mf/video_formats.h"
 
@@ -44,17 +45,8 @@ DWORD FourccOf(REFGUID subtype) {
   return IsEqualGUID(base, subtype) && subtype.Data1 > 0xFF ? subtype.Data1 : 0;
 }
 
-UINT64 Gcd(UINT64 a, UINT64 b) {
-  while (b != 0) {
-    UINT64 t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
 void Reduce(UINT64 *a, UINT64 *b) {
-  UINT64 g = Gcd(*a, *b);
+  UINT64 g = std::gcd(*a, *b);
   if (g > 1) {
     *a /= g;
     *b /= g;

@@ -13,10 +13,6 @@ thread_local char threadMarker;
 
 const void *CurrentThread() { return &threadMarker; }
 
-HRESULT CheckType(const PROPVARIANT &value, VARTYPE expected) {
-  return value.vt == expected ? S_OK : MF_E_INVALIDTYPE;
-}
-
 }  // namespace
 
 bool IsAttributeType(VARTYPE vt) {
@@ -65,6 +61,12 @@ AttributeItems::Item *AttributeItems::Find(REFGUID key) {
   for (UINT32 i = 0; i < count_; ++i)
     if (IsEqualGUID(items_[i].key, key)) return &items_[i];
   return nullptr;
+}
+
+HRESULT AttributeItems::FindTyped(REFGUID key, VARTYPE type, Item **item) {
+  *item = Find(key);
+  if (*item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
+  return (*item)->value.vt == type ? S_OK : MF_E_INVALIDTYPE;
 }
 
 HRESULT AttributeItems::Store(REFGUID key, PROPVARIANT *value) {
@@ -181,9 +183,8 @@ HRESULT AttributeItems::Compare(IMFAttributes *theirs, MF_ATTRIBUTES_MATCH_TYPE 
 HRESULT AttributeItems::GetUINT32(REFGUID key, UINT32 *value) {
   if (value == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_UI4);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_UI4, &item);
   if (SUCCEEDED(hr)) *value = item->value.ulVal;
   return hr;
 }
@@ -191,9 +192,8 @@ HRESULT AttributeItems::GetUINT32(REFGUID key, UINT32 *value) {
 HRESULT AttributeItems::GetUINT64(REFGUID key, UINT64 *value) {
   if (value == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_UI8);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_UI8, &item);
   if (SUCCEEDED(hr)) *value = item->value.uhVal.QuadPart;
   return hr;
 }
@@ -201,9 +201,8 @@ HRESULT AttributeItems::GetUINT64(REFGUID key, UINT64 *value) {
 HRESULT AttributeItems::GetDouble(REFGUID key, double *value) {
   if (value == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_R8);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_R8, &item);
   if (SUCCEEDED(hr)) *value = item->value.dblVal;
   return hr;
 }
@@ -211,9 +210,8 @@ HRESULT AttributeItems::GetDouble(REFGUID key, double *value) {
 HRESULT AttributeItems::GetGUID(REFGUID key, GUID *value) {
   if (value == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_CLSID);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_CLSID, &item);
   if (SUCCEEDED(hr)) *value = *item->value.puuid;
   return hr;
 }
@@ -221,9 +219,8 @@ HRESULT AttributeItems::GetGUID(REFGUID key, GUID *value) {
 HRESULT AttributeItems::GetStringLength(REFGUID key, UINT32 *length) {
   if (length == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_LPWSTR);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_LPWSTR, &item);
   if (SUCCEEDED(hr)) *length = (UINT32)std::wcslen(item->value.pwszVal);
   return hr;
 }
@@ -231,9 +228,8 @@ HRESULT AttributeItems::GetStringLength(REFGUID key, UINT32 *length) {
 HRESULT AttributeItems::GetString(REFGUID key, LPWSTR buffer, UINT32 bufferChars, UINT32 *length) {
   if (buffer == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_LPWSTR);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_LPWSTR, &item);
   if (FAILED(hr)) return hr;
   size_t chars = std::wcslen(item->value.pwszVal);
   if (length != nullptr) *length = (UINT32)chars;
@@ -246,9 +242,8 @@ HRESULT AttributeItems::GetAllocatedString(REFGUID key, LPWSTR *text, UINT32 *le
   if (text == nullptr) return E_POINTER;
   *text = nullptr;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_LPWSTR);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_LPWSTR, &item);
   if (FAILED(hr)) return hr;
   size_t chars = std::wcslen(item->value.pwszVal);
   LPWSTR copy = static_cast<LPWSTR>(CoTaskMemAlloc((chars + 1) * sizeof(WCHAR)));
@@ -262,9 +257,8 @@ HRESULT AttributeItems::GetAllocatedString(REFGUID key, LPWSTR *text, UINT32 *le
 HRESULT AttributeItems::GetBlobSize(REFGUID key, UINT32 *size) {
   if (size == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_VECTOR | VT_UI1);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_VECTOR | VT_UI1, &item);
   if (SUCCEEDED(hr)) *size = item->value.caub.cElems;
   return hr;
 }
@@ -272,9 +266,8 @@ HRESULT AttributeItems::GetBlobSize(REFGUID key, UINT32 *size) {
 HRESULT AttributeItems::GetBlob(REFGUID key, UINT8 *buffer, UINT32 bufferSize, UINT32 *size) {
   if (buffer == nullptr) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_VECTOR | VT_UI1);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_VECTOR | VT_UI1, &item);
   if (FAILED(hr)) return hr;
   UINT32 bytes = item->value.caub.cElems;
   if (size != nullptr) *size = bytes;
@@ -288,9 +281,8 @@ HRESULT AttributeItems::GetAllocatedBlob(REFGUID key, UINT8 **buffer, UINT32 *si
   *buffer = nullptr;
   *size = 0;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  Item *item = Find(key);
-  if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-  HRESULT hr = CheckType(item->value, VT_VECTOR | VT_UI1);
+  Item *item = nullptr;
+  HRESULT hr = FindTyped(key, VT_VECTOR | VT_UI1, &item);
   if (FAILED(hr)) return hr;
   UINT32 bytes = item->value.caub.cElems;
   UINT8 *copy = static_cast<UINT8 *>(CoTaskMemAlloc(bytes));
@@ -307,9 +299,8 @@ HRESULT AttributeItems::GetUnknown(REFGUID key, REFIID riid, LPVOID *object) {
   IUnknown *stored = nullptr;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    Item *item = Find(key);
-    if (item == nullptr) return MF_E_ATTRIBUTENOTFOUND;
-    HRESULT hr = CheckType(item->value, VT_UNKNOWN);
+    Item *item = nullptr;
+    HRESULT hr = FindTyped(key, VT_UNKNOWN, &item);
     if (FAILED(hr)) return hr;
     stored = item->value.punkVal;
     if (stored == nullptr) return E_NOINTERFACE;

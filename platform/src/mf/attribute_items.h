@@ -60,6 +60,8 @@ class AttributeItems {
     PROPVARIANT value;
   };
   Item *Find(REFGUID key);
+  // The item of key when it holds a value of this type (caller holds lock_).
+  HRESULT FindTyped(REFGUID key, VARTYPE type, Item **item);
   // Takes ownership of value (already a private copy).
   HRESULT Store(REFGUID key, PROPVARIANT *value);
   HRESULT Snapshot(Item **items, UINT32 *count);

@@ -4,27 +4,20 @@
 
 #include <new>
 
+#include "platform/src/com/ref_counted.h"
 #include "platform/src/mf/attribute_items.h"
 
 namespace platform_mf {
 namespace {
 
-class Attributes final : public AttributesImpl<IMFAttributes> {
+class Attributes final : public platform_com::RefCounted<Attributes, AttributesImpl<IMFAttributes>> {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
     static const QITAB table[] = {QITABENT(Attributes, IMFAttributes), {nullptr, 0}};
     return QISearch(this, table, riid, ppv);
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
-  }
   HRESULT Reserve(UINT32 count) { return items_.Reserve(count); }
 
- private:
-  std::atomic<ULONG> refCount_{1};
 };
 
 }  // namespace

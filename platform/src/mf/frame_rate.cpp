@@ -1,6 +1,8 @@
 // Frame rate and average time per frame (100-ns units).
 #include <mfapi.h>
 
+#include <numeric>
+
 namespace {
 
 constexpr UINT64 kUnitsPerSecond = 10000000;
@@ -17,15 +19,6 @@ const Rate kStandardRates[] = {
 
 UINT64 AverageTime(UINT32 numerator, UINT32 denominator) {
   return ((UINT64)denominator * kUnitsPerSecond + numerator / 2) / numerator;
-}
-
-UINT64 Gcd(UINT64 a, UINT64 b) {
-  while (b != 0) {
-    UINT64 t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
 }
 
 }  // namespace
@@ -54,7 +47,7 @@ extern "C" HRESULT STDAPICALLTYPE MFAverageTimePerFrameToFrameRate(UINT64 unAver
   }
   UINT64 numerator = kUnitsPerSecond;
   UINT64 denominator = unAverageTimePerFrame;
-  UINT64 g = Gcd(numerator, denominator);
+  UINT64 g = std::gcd(numerator, denominator);
   numerator /= g;
   denominator /= g;
   while (denominator > 0xFFFFFFFFu) {  // keep the ratio within 32 bits

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/src/com/ref_counted.h"
 #include "platform/src/mf/attribute_items.h"
 #include "platform/src/mf/video_formats.h"
 
@@ -44,18 +45,12 @@ bool BlobsEqual(IMFAttributes *a, IMFAttributes *b, REFGUID key) {
   return equal;
 }
 
-class MediaType final : public AttributesImpl<IMFMediaType> {
+class MediaType final : public platform_com::RefCounted<MediaType, AttributesImpl<IMFMediaType>> {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
     static const QITAB table[] = {QITABENT(MediaType, IMFMediaType),
                                   QITABENTMULTI(MediaType, IMFAttributes, IMFMediaType), {nullptr, 0}};
     return QISearch(this, table, riid, ppv);
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
   }
 
   STDMETHODIMP GetMajorType(GUID *pguidMajorType) override {
@@ -117,8 +112,6 @@ class MediaType final : public AttributesImpl<IMFMediaType> {
     return S_OK;
   }
 
- private:
-  std::atomic<ULONG> refCount_{1};
 };
 
 }  // namespace

@@ -2,15 +2,16 @@
 #include <mfapi.h>
 #include <shlwapi.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 
+#include "platform/src/com/ref_counted.h"
+
 namespace platform_mf {
 namespace {
 
-class MemoryBuffer final : public IMFMediaBuffer {
+class MemoryBuffer final : public platform_com::RefCounted<MemoryBuffer, IMFMediaBuffer> {
  public:
   explicit MemoryBuffer(DWORD maxLength) : maxLength_(maxLength) {}
   ~MemoryBuffer() { std::free(data_); }
@@ -25,12 +26,6 @@ class MemoryBuffer final : public IMFMediaBuffer {
   STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
     static const QITAB table[] = {QITABENT(MemoryBuffer, IMFMediaBuffer), {nullptr, 0}};
     return QISearch(this, table, riid, ppv);
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
   }
 
   STDMETHODIMP Lock(BYTE **ppbBuffer, DWORD *pcbMaxLength, DWORD *pcbCurrentLength) override {
@@ -71,7 +66,6 @@ class MemoryBuffer final : public IMFMediaBuffer {
   }
 
  private:
-  std::atomic<ULONG> refCount_{1};
   std::mutex lock_;
   BYTE *data_ = nullptr;
   const DWORD maxLength_;

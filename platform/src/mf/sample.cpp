@@ -8,12 +8,13 @@
 #include <mutex>
 #include <new>
 
+#include "platform/src/com/ref_counted.h"
 #include "platform/src/mf/attribute_items.h"
 
 namespace platform_mf {
 namespace {
 
-class Sample final : public AttributesImpl<IMFSample> {
+class Sample final : public platform_com::RefCounted<Sample, AttributesImpl<IMFSample>> {
  public:
   ~Sample() { RemoveAllBuffers(); std::free(buffers_); }
 
@@ -21,12 +22,6 @@ class Sample final : public AttributesImpl<IMFSample> {
     static const QITAB table[] = {QITABENT(Sample, IMFSample), QITABENTMULTI(Sample, IMFAttributes, IMFSample),
                                   {nullptr, 0}};
     return QISearch(this, table, riid, ppv);
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
   }
 
   STDMETHODIMP GetSampleFlags(DWORD *pdwSampleFlags) override {
@@ -194,7 +189,6 @@ class Sample final : public AttributesImpl<IMFSample> {
     return hr;
   }
 
-  std::atomic<ULONG> refCount_{1};
   std::mutex lock_;
   DWORD flags_ = 0;
   bool hasTime_ = false;

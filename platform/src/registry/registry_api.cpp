@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/kernel/utf8_text.h"
 #include "platform/src/registry/registry_tree.h"
 
 using platform_registry::FindChild;
@@ -79,17 +80,6 @@ HKEY NewHandle(HKEY root, const std::string &path) {
   if (open == nullptr) return nullptr;
   OpenKeys().push_back(open);
   return reinterpret_cast<HKEY>(open);
-}
-
-std::string Narrow(LPCWSTR text) {
-  std::string out;
-  if (text == nullptr) return out;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return out;
-  out.resize((size_t)bytes);
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
-  out.resize((size_t)bytes - 1);
-  return out;
 }
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
@@ -265,7 +255,7 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, 
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, const LPSECURITY_ATTRIBUTES,
                                PHKEY phkResult, LPDWORD lpdwDisposition) {
-  return CreateKey(hKey, Narrow(lpSubKey), phkResult, lpdwDisposition);
+  return CreateKey(hKey, kernel::Utf8(lpSubKey), phkResult, lpdwDisposition);
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
@@ -273,7 +263,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY ph
 }
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
-  return OpenKeyAt(hKey, Narrow(lpSubKey), phkResult);
+  return OpenKeyAt(hKey, kernel::Utf8(lpSubKey), phkResult);
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
@@ -292,19 +282,19 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
 }
 
 LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData, DWORD cbData) {
-  if (!IsStringType(dwType) || lpData == nullptr) return SetValue(hKey, Narrow(lpValueName), dwType, lpData, cbData);
+  if (!IsStringType(dwType) || lpData == nullptr) return SetValue(hKey, kernel::Utf8(lpValueName), dwType, lpData, cbData);
   // Keep strings as UTF-8, whatever width they were written with.
   std::vector<WCHAR> text(cbData / sizeof(WCHAR) + 1, L'\0');
   std::memcpy(text.data(), lpData, cbData / sizeof(WCHAR) * sizeof(WCHAR));
   size_t chars = cbData / sizeof(WCHAR);
   std::string narrow;
   for (size_t start = 0; start < chars;) {  // piece by piece: REG_MULTI_SZ holds inner NULs
-    std::string piece = Narrow(text.data() + start);
+    std::string piece = kernel::Utf8(text.data() + start);
     narrow += piece;
     narrow += '\0';
     start += std::wcslen(text.data() + start) + 1;
   }
-  return SetValue(hKey, Narrow(lpValueName), dwType, reinterpret_cast<const BYTE *>(narrow.data()),
+  return SetValue(hKey, kernel::Utf8(lpValueName), dwType, reinterpret_cast<const BYTE *>(narrow.data()),
                   (DWORD)narrow.size());
 }
 
@@ -315,26 +305,26 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD 
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
-  return QueryValue(hKey, Narrow(lpValueName), true, lpType, lpData, lpcbData);
+  return QueryValue(hKey, kernel::Utf8(lpValueName), true, lpType, lpData, lpcbData);
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   return DeleteValue(hKey, lpValueName != nullptr ? lpValueName : "");
 }
 
-LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) { return DeleteValue(hKey, Narrow(lpValueName)); }
+LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) { return DeleteValue(hKey, kernel::Utf8(lpValueName)); }
 
 LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   return DeleteKey(hKey, lpSubKey != nullptr ? lpSubKey : "", false);
 }
 
-LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, Narrow(lpSubKey), false); }
+LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, kernel::Utf8(lpSubKey), false); }
 
 LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
   return DeleteKey(hKey, lpSubKey != nullptr ? lpSubKey : "", true);
 }
 
-LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, Narrow(lpSubKey), true); }
+LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, kernel::Utf8(lpSubKey), true); }
 
 LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR, LPDWORD,
                              PFILETIME) {

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "platform/src/kernel/utf8_text.h"
+
 namespace {
 
 std::mutex &BoxLock() {
@@ -27,17 +29,6 @@ int FirstButton(UINT type) {
   }
 }
 
-std::string Utf8(LPCWSTR text) {
-  std::string out;
-  if (text == nullptr) return out;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return out;
-  out.resize((size_t)bytes);
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
-  out.resize((size_t)bytes - 1);
-  return out;
-}
-
 int Record(HWND owner, std::string text, std::string caption, UINT type) {
   std::lock_guard<std::mutex> hold(BoxLock());
   Boxes().push_back(PlatformTestMessageBox{owner, std::move(text), std::move(caption), type});
@@ -51,7 +42,7 @@ extern "C" int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UI
 }
 
 extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-  return Record(hWnd, Utf8(lpText), lpCaption != nullptr ? Utf8(lpCaption) : "Error", uType);
+  return Record(hWnd, kernel::Utf8(lpText), lpCaption != nullptr ? kernel::Utf8(lpCaption) : "Error", uType);
 }
 
 std::vector<PlatformTestMessageBox> PlatformTestTakeMessageBoxes() {

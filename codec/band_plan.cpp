@@ -10,6 +10,8 @@ namespace {
 constexpr int64_t kMaxRowBytes = 1048576;
 // Each re-plan strictly narrows the region; this only bounds a bad input.
 constexpr int kMaxReplans = 32;
+// The coder pads the last band column of a row to the band's full width.
+constexpr uint32_t kFlagPadBandColumns = 0x4000000;
 
 int64_t Min3(int64_t a, int64_t b, int64_t c) {
   const int64_t ab = a < b ? a : b;
@@ -257,6 +259,10 @@ int32_t NextBand(CodecContext* context) {
     c.RegionBottom = Clamp32(bottom + c.MCUSizeHeight);
     return kNextStepSameBand;
   }
+  // Unless the coder pads band columns to their full width, a band's frame
+  // header carries the columns it codes: the last band column of a row is
+  // only what remains of the image.
+  const bool paddedColumns = (c.CodecFlags & kFlagPadBandColumns) != 0;
   // The band is finished: the next band column of this band row.
   if (right < c.Width) {
     const int64_t top = c.RegionTop / D * D;
@@ -264,6 +270,7 @@ int32_t NextBand(CodecContext* context) {
     c.RegionRight = Clamp32(right + c.ColumnStep);
     c.RegionTop = static_cast<int32_t>(top);
     c.RegionBottom = Clamp32(top + c.MCUSizeHeight);
+    if (!paddedColumns && right + c.BandWidth > c.Width) c.BandWidth = static_cast<int32_t>(c.Width - right);
     return kNextStepNewBand;
   }
   if (bottom >= c.Height) return kNextStepImageDone;
@@ -275,6 +282,8 @@ int32_t NextBand(CodecContext* context) {
   c.RegionTop = static_cast<int32_t>(bottom);
   c.RegionBottom = Clamp32(bottom + firstRows);
   if (bottom + c.BandHeight > c.Height) c.BandHeight = static_cast<int32_t>(c.Height - bottom);
+  // The row starts again with a band column of full width.
+  c.BandWidth = static_cast<int32_t>(A < c.Width ? A : c.Width);
   return kNextStepNewBand;
 }
 

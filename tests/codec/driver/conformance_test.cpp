@@ -190,7 +190,9 @@ TEST_P(Conformance, EveryBandHoldsItsOwnRows) {
   const Image frame = FrameOfSize(96, 80);
   struct Case { Input input; int32_t code; int32_t bandWidth, bandHeight; };
   const Case cases[] = {{Input::RGB24, 21, 0, 16}, {Input::RGB24, 10, 0, 24}, {Input::YUY2, 23, 0, 8},
-                        {Input::RGB24, 21, 32, 32}, {Input::RGB32, 10, 48, 40}};
+                        {Input::RGB24, 21, 32, 32}, {Input::RGB32, 10, 48, 40},
+                        // The last band column of each row is narrower than the band.
+                        {Input::RGB24, 10, 40, 48}, {Input::YUY2, 21, 64, 32}};
   for (const Case& c : cases) {
     const Bitmap bm = MakeBitmap(frame, c.input);
     const Image expected = Expected(bm, c.input, frame);
@@ -220,7 +222,7 @@ TEST_P(Conformance, EveryBandHoldsItsOwnRows) {
       ASSERT_TRUE(Djpeg(image, &decoded, &messages)) << "band " << b << ": " << messages;
       const int x0 = static_cast<int>(b % columns) * bandWidth, y0 = static_cast<int>(b / columns) * c.bandHeight;
       const int w = std::min(bandWidth, frame.width - x0), h = std::min(c.bandHeight, frame.height - y0);
-      // A tile at the right edge is coded at the band's width from padding.
+      // A band at the right or bottom edge holds only what remains of the frame.
       const Image part = Crop(decoded, 0, 0, w, h);
       EXPECT_GE(PSNR(part, Crop(expected, x0, y0, w, h)), 30.0) << InputName(c.input) << " band " << b;
     }

@@ -110,4 +110,35 @@ TEST(MfSampleTest, ContiguousBufferJoinsSeveralAndKeepsOne) {
   sample->Release();
 }
 
+// Hosts flatten a sample in place before walking its one buffer; no pointer comes back.
+TEST(MfSampleTest, ContiguousConversionWithoutAPointerJoinsInPlace) {
+  IMFSample *sample = nullptr;
+  ASSERT_EQ(MFCreateSample(&sample), S_OK);
+  EXPECT_EQ(sample->ConvertToContiguousBuffer(nullptr), E_UNEXPECTED);
+  IMFMediaBuffer *first = BufferWith("JPEG");
+  IMFMediaBuffer *second = BufferWith(" frame");
+  ASSERT_EQ(sample->AddBuffer(first), S_OK);
+  ASSERT_EQ(sample->AddBuffer(second), S_OK);
+  ASSERT_EQ(sample->ConvertToContiguousBuffer(nullptr), S_OK);
+  DWORD count = 0;
+  ASSERT_EQ(sample->GetBufferCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  IMFMediaBuffer *joined = nullptr;
+  ASSERT_EQ(sample->GetBufferByIndex(0, &joined), S_OK);
+  BYTE *data = nullptr;
+  DWORD length = 0;
+  ASSERT_EQ(joined->Lock(&data, nullptr, &length), S_OK);
+  ASSERT_EQ(length, 10u);
+  EXPECT_EQ(std::memcmp(data, "JPEG frame", 10), 0);
+  joined->Unlock();
+  // The sample's reference and ours only: the conversion kept none for a caller.
+  joined->AddRef();
+  EXPECT_EQ(joined->Release(), 2u);
+  EXPECT_EQ(sample->ConvertToContiguousBuffer(nullptr), S_OK);
+  joined->Release();
+  first->Release();
+  second->Release();
+  sample->Release();
+}
+
 }  // namespace

@@ -79,15 +79,16 @@ class Sample final : public platform_com::RefCounted<Sample, AttributesImpl<IMFS
   }
 
   // One buffer is handed out as it is; several are copied into one new buffer, which then
-  // replaces them in the sample.
+  // replaces them in the sample. A null ppBuffer only joins them, as on Windows.
   STDMETHODIMP ConvertToContiguousBuffer(IMFMediaBuffer **ppBuffer) override {
-    if (ppBuffer == nullptr) return E_POINTER;
-    *ppBuffer = nullptr;
+    if (ppBuffer != nullptr) *ppBuffer = nullptr;
     std::lock_guard<std::mutex> hold(lock_);
     if (count_ == 0) return E_UNEXPECTED;
     if (count_ == 1) {
-      *ppBuffer = buffers_[0];
-      (*ppBuffer)->AddRef();
+      if (ppBuffer != nullptr) {
+        *ppBuffer = buffers_[0];
+        (*ppBuffer)->AddRef();
+      }
       return S_OK;
     }
     DWORD total = 0;
@@ -103,8 +104,10 @@ class Sample final : public platform_com::RefCounted<Sample, AttributesImpl<IMFS
     for (DWORD i = 0; i < count_; ++i) buffers_[i]->Release();
     buffers_[0] = joined;
     count_ = 1;
-    joined->AddRef();
-    *ppBuffer = joined;
+    if (ppBuffer != nullptr) {
+      joined->AddRef();
+      *ppBuffer = joined;
+    }
     return S_OK;
   }
 

@@ -141,4 +141,58 @@ TEST(MfSampleTest, ContiguousConversionWithoutAPointerJoinsInPlace) {
   sample->Release();
 }
 
+#ifndef _WIN32
+// A buffer whose data grows between the sample's measuring and its copying, as when another
+// thread sets its length: Lock reports all of its bytes, GetCurrentLength only the first few.
+class GrowingBuffer final : public IMFMediaBuffer {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void **ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP Lock(BYTE **data, DWORD *maxLength, DWORD *currentLength) override {
+    *data = bytes;
+    if (maxLength != nullptr) *maxLength = sizeof bytes;
+    if (currentLength != nullptr) *currentLength = sizeof bytes;
+    return S_OK;
+  }
+  STDMETHODIMP Unlock() override { return S_OK; }
+  STDMETHODIMP GetCurrentLength(DWORD *length) override {
+    *length = 4;
+    return S_OK;
+  }
+  STDMETHODIMP SetCurrentLength(DWORD) override { return S_OK; }
+  STDMETHODIMP GetMaxLength(DWORD *length) override {
+    *length = sizeof bytes;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  BYTE bytes[4096] = {};
+};
+
+TEST(MfSampleTest, JoiningNeverWritesPastTheMeasuredTotal) {
+  GrowingBuffer growing;
+  IMFMediaBuffer *tail = BufferWith(" frame");
+  IMFSample *sample = nullptr;
+  ASSERT_EQ(MFCreateSample(&sample), S_OK);
+  ASSERT_EQ(sample->AddBuffer(&growing), S_OK);
+  ASSERT_EQ(sample->AddBuffer(tail), S_OK);
+  IMFMediaBuffer *joined = nullptr;
+  EXPECT_EQ(sample->ConvertToContiguousBuffer(&joined), MF_E_BUFFERTOOSMALL);
+  EXPECT_EQ(joined, nullptr);
+  DWORD count = 0;
+  ASSERT_EQ(sample->GetBufferCount(&count), S_OK);
+  EXPECT_EQ(count, 2u);  // the sample keeps its buffers
+  IMFMediaBuffer *room = nullptr;
+  ASSERT_EQ(MFCreateMemoryBuffer(64, &room), S_OK);
+  EXPECT_EQ(sample->CopyToBuffer(room), MF_E_BUFFERTOOSMALL);
+  room->Release();
+  sample->Release();
+  tail->Release();
+  EXPECT_EQ(growing.refs, 1u);
+}
+#endif
+
 }  // namespace

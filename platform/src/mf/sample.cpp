@@ -183,12 +183,19 @@ class Sample final : public platform_com::RefCounted<Sample, AttributesImpl<IMFS
       DWORD length = 0;
       hr = buffers_[i]->Lock(&in, nullptr, &length);
       if (FAILED(hr)) break;
+      // The length is read again under the lock: another thread (or a host's own buffer)
+      // may have changed it since the total was taken.
+      if (length > maxLength - offset) {
+        buffers_[i]->Unlock();
+        hr = MF_E_BUFFERTOOSMALL;
+        break;
+      }
       if (length != 0) std::memcpy(out + offset, in, length);
       offset += length;
       buffers_[i]->Unlock();
     }
     destination->Unlock();
-    if (SUCCEEDED(hr)) hr = destination->SetCurrentLength(total);
+    if (SUCCEEDED(hr)) hr = destination->SetCurrentLength(offset);
     return hr;
   }
 

@@ -432,6 +432,22 @@ void DecoderSeeds() {
     if (coded.status != kCodecImageComplete) std::exit(1);
     seed("own-lossless-gray12", coded.bytes, 0, 16, 8, 16, 0, kHeader);
   }
+  {
+    // The encoder's test settings reach its progressive road and restart markers.
+    CompressTestSettings settings = {};
+    settings.CodecFlags = 0x4;
+    settings.ScanCountRequest = 10;
+    SetCompressTestSettings(&settings);
+    const Bytes progressive = Encode(Photo(24, 16), 21, 40);
+    settings.CodecFlags = 0;
+    settings.ScanCountRequest = 0;
+    settings.RestartInterval = 2;
+    SetCompressTestSettings(&settings);
+    const Bytes restarts = Encode(Photo(48, 32), 21, 40);
+    SetCompressTestSettings(nullptr);
+    seed("own-progressive", progressive, -10, 24, 16, 24, 0, kHeader);
+    seed("own-restarts-tolerate", restarts, -10, 48, -32, 24, tolerate, kHeader);
+  }
   // Fields: one field into a bitmap twice its height, interpolated or not;
   // two fields as two images behind AVI1 segments, swapped or not.
   const Bytes field = Encode(Photo(24, 20), 21, 40);
@@ -449,8 +465,7 @@ void DecoderSeeds() {
   seed("container-code5", Encode(Photo(32, 18), 5, 40), 0, 32, 18, 24, 0, kNone);
   seed("container-code5-gray", Encode(Photo(32, 18, true), 5, 40), 5, 32, 18, 8, 0, kContainer);
   seed("container-code20-fields", Encode(Photo(32, 36), 20, 150), 20, 32, 36, 24, 0, kContainer);
-  // Code 11 writes a progressive image in an extended container.
-  seed("container-progressive", Encode(Photo(24, 16), 11, 50), 5, 24, 16, 24, 0, kContainer);
+  seed("container-code11-tables", Encode(Photo(24, 16), 11, 50), 5, 24, 16, 24, 0, kContainer);
   seed("container-code165-payload-alone-refused", Encode(Photo(24, 16), 165, 40), 165, 24, 16, 24, 0, kNone);
   for (const uint8_t variant : {0x00, 0x10, 0x20}) {
     Bytes record, data;

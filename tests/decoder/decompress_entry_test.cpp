@@ -262,6 +262,39 @@ TEST(DecompressEntry, DriverRefusesARegionInsideAByteAndBandsWithoutTables) {
   }
 }
 
+// A reader past its valid bits takes no byte more until a marker resumes it:
+// without a marker and without restarts the scan's data has ended there, in
+// any window, and no MCU after it is decoded from zero bits.
+TEST(DecompressEntry, DriverEndsTheDataWhereTheReaderCanTakeNoMoreBits) {
+  const Bytes gray = Encode(testframes::ToGray(Photo(32, 48)));
+  Bytes data = gray;
+  CodecContext* context = AllocCodecContext();
+  ASSERT_EQ(SetupMemoryDecompress(context, data.data(), -10, static_cast<uint32_t>(data.size()), 0, 48, nullptr),
+            kCodecOk);
+  ASSERT_EQ(StartDecompress(context), kCodecOk);
+  ASSERT_EQ(context->ScanRestartInterval, 0);
+  BitReader& r = context->Reader;
+  ASSERT_NE(r.endOfData, kInputLastWindow);
+  r.bitBuffer = 0;
+  r.validBits = -1;
+  r.freeBits = 33;
+  r.markerSeen = 0;
+  std::vector<uint8_t> pixels(32 * 48, 0x5A);
+  std::vector<uint8_t*> rows(48);
+  for (int y = 0; y < 48; ++y) rows[y] = &pixels[static_cast<size_t>(y) * 32];
+  CodecStatus status = kCodecOk;
+  for (int calls = 0; calls < 100 && status == kCodecOk; ++calls) {
+    int32_t rect[4] = {};
+    status = DecompressRows(context, rows.data(), rect);
+    if (status == kCodecOk && rect[kRectLeft] >= rect[kRectRight]) break;
+  }
+  EXPECT_EQ(status, kCodecOk);
+  EXPECT_EQ(context->DataEnded, 1);
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0x5A) << "byte " << i << " decoded from no data";
+  FreeCodecContext(context);
+  FreeRawBlock(context);
+}
+
 TEST(FieldRows, AverageRowsMMXDiffersOnTwoOddBytesInItsGroupsOnly) {
   // 19 bytes: two groups of eight, then a tail of three.
   std::vector<uint8_t> a(19, 3), b(19, 5), plain(19), packed(19);

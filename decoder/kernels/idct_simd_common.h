@@ -43,11 +43,30 @@ DCT_INLINE __m64 DequantizeQuad(const int16_t* coefficients, const int32_t* fact
   return Pass::Pack(d01, d23);
 }
 
+// True when every AC coefficient is zero: most chroma blocks of ordinary
+// pictures.
+DCT_INLINE bool OnlyDC(const int16_t* coefficients) {
+  __m64 any = _mm_and_si64(LoadQuad(coefficients), _mm_set_pi16(-1, -1, -1, 0));
+#pragma GCC unroll 15
+  for (int k = 4; k < 64; k += 4) any = _mm_or_si64(any, LoadQuad(coefficients + k));
+  return _mm_cvtsi64_si32(_mm_or_si64(any, _mm_srli_si64(any, 32))) == 0;
+}
+
 // The whole kernel: rows dequantised into registers (left: columns 0..3,
 // right: 4..7), the column pass on four columns a register, the transpose,
 // the row pass, the transpose back, the final scaling, natural order out.
+// Both passes map zeros to zeros in either kernel's arithmetic, so a block
+// without AC coefficients gives its dequantised DC, scaled, everywhere.
 template <class Pass>
 DCT_INLINE void InverseTransform(const int16_t* coefficients, int16_t* output, const int32_t* factors) {
+  if (OnlyDC(coefficients)) {
+    const __m64 dc = DequantizeQuad<Pass>(coefficients, factors, 0);  // d0, 0, 0, 0
+    const __m64 pair = _mm_unpacklo_pi16(dc, dc);
+    const __m64 flat = Pass::Scale(_mm_unpacklo_pi32(pair, pair));
+#pragma GCC unroll 16
+    for (int k = 0; k < 64; k += 4) StoreQuad(output + k, flat);
+    return;
+  }
   __m64 left[8], right[8];
 #pragma GCC unroll 8
   for (int row = 0; row < 8; ++row) {

@@ -1,6 +1,7 @@
 #include "decoder/block_decoder.h"
 
 #include "decoder/bit_reader.h"
+#include "decoder/bit_reader_wide.h"
 
 using namespace bit_reader_detail;
 
@@ -38,64 +39,93 @@ inline int32_t Lookup(const int32_t* table, uint32_t bits, int32_t lookahead, in
   return entry;
 }
 
-template <bool Fast>
-inline CodecStatus Refill(CodecContext* context, BitReader& r) {
-  return Fast ? RefillFast(context, r) : RefillGuarded(context, r);
-}
+// How a block decoder reads bits. The guarded decoder refills its BitReader
+// after every code, as the format's decoders do; the fast one keeps a 64-bit
+// buffer, refills it only when fewer than 32 bits are valid, and on writing
+// back hands over exactly what the guarded refill would have left.
+struct GuardedBits {
+  BitReader r;
+  uint32_t Top() const { return r.bitBuffer; }
+  int32_t Valid() const { return r.validBits; }
+  void Take(int32_t n) { Consume(r, n); }
+  CodecStatus Refill(CodecContext* context) { return RefillGuarded(context, r); }
+  CodecStatus BeforeCode(CodecContext*) { return kCodecOk; }
+  CodecStatus AfterCode(CodecContext* context) { return Refill(context); }
+  CodecStatus WriteBack(CodecContext* context) {
+    context->Reader = r;
+    return kCodecOk;
+  }
+};
+
+struct WideBits {
+  WideReader w;
+  uint32_t Top() const { return static_cast<uint32_t>(w.bits >> 32); }
+  int32_t Valid() const { return w.r.validBits; }
+  void Take(int32_t n) { ConsumeWide(w, n); }
+  CodecStatus Refill(CodecContext* context) { return RefillWide(context, w); }
+  CodecStatus BeforeCode(CodecContext* context) { return w.r.validBits >= 32 ? kCodecOk : Refill(context); }
+  CodecStatus AfterCode(CodecContext*) { return kCodecOk; }
+  CodecStatus WriteBack(CodecContext* context) {
+    const CodecStatus status = Refill(context);
+    if (status != kCodecOk) return status;
+    context->Reader = Narrow(w);
+    return kCodecOk;
+  }
+};
 
 // The S value bits after a code of `length` bits; the code is consumed
 // first, and the buffer refilled, when the two are not all valid.
-template <bool Fast>
-inline CodecStatus TakeValue(CodecContext* context, BitReader& r, int32_t length, int32_t s,
-                             int32_t* value) {
-  if (length + s > r.validBits) {
-    Consume(r, length);
-    const CodecStatus status = Refill<Fast>(context, r);
+template <class Bits>
+inline CodecStatus TakeValue(CodecContext* context, Bits& bits, int32_t length, int32_t s, int32_t* value) {
+  if (length + s > bits.Valid()) {
+    bits.Take(length);
+    const CodecStatus status = bits.Refill(context);
     if (status != kCodecOk) return status;
     length = 0;
   }
-  *value = Extend((r.bitBuffer << length) >> (32 - s), s);
-  Consume(r, length + s);
+  *value = Extend((bits.Top() << length) >> (32 - s), s);
+  bits.Take(length + s);
   return kCodecOk;
 }
 
-template <bool Fast>
+template <class Bits>
 CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predictor,
-                        const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
-  BitReader r = context->Reader;
-
-  const int32_t dcEntry = Lookup(dc, r.bitBuffer, kDCLookaheadBits, kDCFirstLevel, kDCSecondLevel);
+                        const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac, Bits bits) {
+  CodecStatus status = bits.BeforeCode(context);
+  if (status != kCodecOk) return status;
+  const int32_t dcEntry = Lookup(dc, bits.Top(), kDCLookaheadBits, kDCFirstLevel, kDCSecondLevel);
   if (dcEntry & kHuffmanDecodeNoCode) return kCodecBadHuffmanCode;
   const int32_t dcLength = dcEntry >> 8;
   const int32_t category = dcEntry & 0xFF;
   if (category > kMaxCategory) return kCodecBadHuffmanCode;
   int32_t difference = 0;
-  CodecStatus status = kCodecOk;
   if (category > 0) {
-    status = TakeValue<Fast>(context, r, dcLength, category, &difference);
+    status = TakeValue(context, bits, dcLength, category, &difference);
   } else {
-    Consume(r, dcLength);
+    bits.Take(dcLength);
   }
   if (status != kCodecOk) return status;
   *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) +
                                     static_cast<uint32_t>(difference));
   block[0] = static_cast<int16_t>(static_cast<uint16_t>(*predictor));
-  status = Refill<Fast>(context, r);
+  status = bits.AfterCode(context);
   if (status != kCodecOk) return status;
 
   for (int32_t k = 1; k < 64;) {
-    const int32_t entry = Lookup(ac, r.bitBuffer, kACLookaheadBits, kACFirstLevel, kACSecondLevel);
+    status = bits.BeforeCode(context);
+    if (status != kCodecOk) return status;
+    const int32_t entry = Lookup(ac, bits.Top(), kACLookaheadBits, kACFirstLevel, kACSecondLevel);
     const int32_t length = entry >> 8;
     const int32_t rs = entry & 0xFF;
     const int32_t run = rs >> 4;
     const int32_t s = rs & 15;
     if ((entry & kHuffmanDecodeNoCode) || (s != 0 && k + run > 63)) {
-      context->Reader = r;
-      return kCodecBadHuffmanCode;
+      status = bits.WriteBack(context);
+      return status != kCodecOk ? status : kCodecBadHuffmanCode;
     }
     if (s == 0) {
-      Consume(r, length);
-      status = Refill<Fast>(context, r);
+      bits.Take(length);
+      status = bits.AfterCode(context);
       if (status != kCodecOk) return status;
       if (rs == 0) break;  // end of block
       k += 16;             // a zero run of 16 (any other run without a value counts so too)
@@ -103,31 +133,30 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
     }
     k += run;
     int32_t value = 0;
-    status = TakeValue<Fast>(context, r, length, s, &value);
+    status = TakeValue(context, bits, length, s, &value);
     if (status != kCodecOk) return status;
     block[k++] = static_cast<int16_t>(value);
-    status = Refill<Fast>(context, r);
+    status = bits.AfterCode(context);
     if (status != kCodecOk) return status;
   }
-  context->Reader = r;
-  return kCodecOk;
+  return bits.WriteBack(context);
 }
 
 }  // namespace
 
 CodecStatus DecodeBlockChecked(CodecContext* context, int16_t* block, int32_t* predictor,
                                const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
-  return DecodeBlock<false>(context, block, predictor, dc, ac);
+  return DecodeBlock(context, block, predictor, dc, ac, GuardedBits{context->Reader});
 }
 
 CodecStatus DecodeBlockFast(CodecContext* context, int16_t* block, int32_t* predictor,
                             const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
-  return DecodeBlock<true>(context, block, predictor, dc, ac);
+  return DecodeBlock(context, block, predictor, dc, ac, WideBits{Widen(context->Reader)});
 }
 
 CodecStatus DecodeBlock12(CodecContext* context, int16_t* block, int32_t* predictor,
                           const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
   // The refill between code and value bits that 12-bit codes need is the
   // rule of both decoders here, so the guarded decoder serves.
-  return DecodeBlock<false>(context, block, predictor, dc, ac);
+  return DecodeBlock(context, block, predictor, dc, ac, GuardedBits{context->Reader});
 }

@@ -58,18 +58,13 @@ inline __m128i PackLow(__m128i a, __m128i b) {
   return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
 }
 
-// Natural row `row` dequantised: (c * M + 16384) >> 15 from 16-bit pieces of
-// M as in DequantizeQuad, low 16 bits kept.
-inline __m128i DequantizeRow(const int16_t* coefficients, const int32_t* factors, int row) {
+// Natural row `row` of the block in natural order dequantised, the low 16
+// bits of (c * M + 16384) >> 15 kept. With c * M = 65536 H + L modulo 2^32
+// (from 16-bit pieces of M as in DequantizeQuad), those bits are
+// 2H + ((L + 16384) >> 15), and the second term is bit 15 of L plus bit 14.
+inline __m128i DequantizeRow(const int16_t* natural, const int32_t* factors, int row) {
   const int k = 8 * row;
-  __m128i c = _mm_cvtsi32_si128(static_cast<uint16_t>(coefficients[kZigzagPosition[k]]));
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 1]], 1);
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 2]], 2);
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 3]], 3);
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 4]], 4);
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 5]], 5);
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 6]], 6);
-  c = _mm_insert_epi16(c, coefficients[kZigzagPosition[k + 7]], 7);
+  const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(natural + k));
   const __m128i m0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(factors + k));
   const __m128i m1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(factors + k + 4));
   const __m128i low = PackLow(m0, m1);
@@ -78,10 +73,9 @@ inline __m128i DequantizeRow(const int16_t* coefficients, const int32_t* factors
   __m128i productHigh = _mm_mulhi_epi16(c, low);
   productHigh = _mm_add_epi16(productHigh, _mm_and_si128(c, _mm_srai_epi16(low, 15)));
   productHigh = _mm_add_epi16(productHigh, _mm_mullo_epi16(c, high));
-  const __m128i round = _mm_set1_epi32(16384);
-  const __m128i d0 = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), round), 15);
-  const __m128i d1 = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), round), 15);
-  return PackLow(d0, d1);
+  const __m128i rounding =
+      _mm_add_epi16(_mm_srli_epi16(productLow, 15), _mm_srli_epi16(_mm_slli_epi16(productLow, 1), 15));
+  return _mm_add_epi16(_mm_slli_epi16(productHigh, 1), rounding);
 }
 
 inline void Transpose8(__m128i* r) {
@@ -115,13 +109,17 @@ void InverseTransformWide(const int16_t* coefficients, int16_t* output, const in
   __m128i rows[8];
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
     // No AC coefficients: the dequantised DC, scaled, everywhere.
-    const __m128i dc = _mm_shufflelo_epi16(DequantizeRow(coefficients, factors, 0), 0);
+    alignas(16) int16_t natural[8] = {coefficients[0]};
+    const __m128i dc = _mm_shufflelo_epi16(DequantizeRow(natural, factors, 0), 0);
     const __m128i flat = _mm_unpacklo_epi64(dc, dc);
     for (int row = 0; row < 8; ++row) Store8(output, row, flat);
     return;
   }
+  alignas(16) int16_t natural[64];
+#pragma GCC unroll 64
+  for (int k = 0; k < 64; ++k) natural[k] = coefficients[kZigzagPosition[k]];
 #pragma GCC unroll 8
-  for (int row = 0; row < 8; ++row) rows[row] = DequantizeRow(coefficients, factors, row);
+  for (int row = 0; row < 8; ++row) rows[row] = DequantizeRow(natural, factors, row);
   InverseFlow<PassSSE2>(rows, 1);
   Transpose8(rows);
   InverseFlow<PassSSE2>(rows, 1);

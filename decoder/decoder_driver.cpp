@@ -400,6 +400,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
   const int32_t height = c->MCUHeight;
   const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
   uint8_t* mcuRows[32];
+  alignas(16) int16_t coefficients[64];
   for (; m < c->MCUsPerChunk; ++m) {
     const int32_t mcuLeft = m * width;
     const int32_t left = Max(rect[kRectLeft], mcuLeft);
@@ -426,7 +427,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
       const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedOf(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
-        alignas(16) int16_t coefficients[64] = {};
+        ClearCoefficientBlock(coefficients);
         if (twelveBit) {
           status = DecodeBlock12(c, coefficients, predictor, dc, ac);
         } else if (r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {

@@ -118,8 +118,20 @@ void InverseTransformWide(const int16_t* coefficients, int16_t* output, const in
   alignas(16) int16_t natural[64];
 #pragma GCC unroll 64
   for (int k = 0; k < 64; ++k) natural[k] = coefficients[kZigzagPosition[k]];
-#pragma GCC unroll 8
-  for (int row = 0; row < 8; ++row) rows[row] = DequantizeRow(natural, factors, row);
+  // Zero coefficients dequantise to zero, so the lower half of a block
+  // without coefficients there (most blocks of ordinary pictures) is set
+  // rather than computed.
+  const __m128i* half = reinterpret_cast<const __m128i*>(natural + 32);
+  const __m128i lower = _mm_or_si128(_mm_or_si128(half[0], half[1]), _mm_or_si128(half[2], half[3]));
+  const int lowerRows = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, _mm_setzero_si128())) == 0xFFFF ? 4 : 8;
+#pragma GCC unroll 4
+  for (int row = 0; row < 4; ++row) rows[row] = DequantizeRow(natural, factors, row);
+  if (lowerRows == 8) {
+#pragma GCC unroll 4
+    for (int row = 4; row < 8; ++row) rows[row] = DequantizeRow(natural, factors, row);
+  } else {
+    rows[4] = rows[5] = rows[6] = rows[7] = _mm_setzero_si128();
+  }
   InverseFlow<PassSSE2>(rows, 1);
   Transpose8(rows);
   InverseFlow<PassSSE2>(rows, 1);

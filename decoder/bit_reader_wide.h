@@ -1,5 +1,6 @@
-// The fast block decoder's local view of the BitReader: the same bits in a
-// 64-bit buffer, so that one refill serves several codes.
+// The fast block decoder's local view of the BitReader where registers hold
+// 64 bits: the same bits in a 64-bit buffer, so that one refill serves
+// several codes.
 //
 // Bytes enter eight at a time where none of them is 0xFF and at least one
 // more byte follows in the window; elsewhere (a 0xFF, a marker, the window's

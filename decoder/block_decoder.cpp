@@ -43,15 +43,19 @@ inline int32_t Lookup(const int32_t* table, uint32_t bits, int32_t lookahead, in
 }
 
 // How a block decoder reads bits. The guarded decoder refills its BitReader
-// after every code, as the format's decoders do; the fast one keeps a 64-bit
-// buffer, refills it only when fewer than 32 bits are valid, and on writing
-// back hands over exactly what the guarded refill would have left.
-struct GuardedBits {
+// after every code, as the format's decoders do, and so does the fast one
+// on 32-bit processors, with the refill that skips the window tests. Where
+// registers hold 64 bits the fast one keeps a 64-bit buffer instead,
+// refills it only when fewer than 32 bits are valid, and on writing back
+// hands over exactly what the guarded refill would have left (on 32-bit
+// processors the wider shifts cost more than the refills they save).
+template <CodecStatus (*RefillReader)(CodecContext*, BitReader&)>
+struct NarrowBits {
   BitReader r;
   uint32_t Top() const { return r.bitBuffer; }
   int32_t Valid() const { return r.validBits; }
   void Take(int32_t n) { Consume(r, n); }
-  CodecStatus Refill(CodecContext* context) { return RefillGuarded(context, r); }
+  CodecStatus Refill(CodecContext* context) { return RefillReader(context, r); }
   CodecStatus BeforeCode(CodecContext*) { return kCodecOk; }
   CodecStatus AfterCode(CodecContext* context) { return Refill(context); }
   CodecStatus WriteBack(CodecContext* context) {
@@ -59,6 +63,7 @@ struct GuardedBits {
     return kCodecOk;
   }
 };
+using GuardedBits = NarrowBits<RefillGuarded>;
 
 struct WideBits {
   WideReader w;
@@ -154,7 +159,11 @@ CodecStatus DecodeBlockChecked(CodecContext* context, int16_t* block, int32_t* p
 
 CodecStatus DecodeBlockFast(CodecContext* context, int16_t* block, int32_t* predictor,
                             const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
   return DecodeBlock(context, block, predictor, dc, ac, WideBits{Widen(context->Reader)});
+#else
+  return DecodeBlock(context, block, predictor, dc, ac, NarrowBits<RefillFast>{context->Reader});
+#endif
 }
 
 CodecStatus DecodeBlock12(CodecContext* context, int16_t* block, int32_t* predictor,

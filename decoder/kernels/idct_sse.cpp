@@ -102,12 +102,21 @@ inline void Store8(int16_t* output, int row, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 8 * row), _mm_slli_epi16(clamped, 3));
 }
 
+inline bool IsZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF; }
+
+// Zero coefficients dequantise to zero and the flow graph maps zeros to
+// zeros, so the parts of a block without coefficients are set rather than
+// computed: most blocks of ordinary pictures have few.
 void InverseTransformWide(const int16_t* coefficients, int16_t* output, const int32_t* factors) {
-  const __m128i* in = reinterpret_cast<const __m128i*>(coefficients);
-  __m128i any = _mm_and_si128(_mm_loadu_si128(in), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-  for (int k = 1; k < 8; ++k) any = _mm_or_si128(any, _mm_loadu_si128(in + k));
+  const __m128i* in = reinterpret_cast<const __m128i*>(coefficients);  // zigzag positions 8k..8k+7
+  __m128i beyond = _mm_and_si128(_mm_loadu_si128(in + 1), _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0));
+  for (int k = 2; k < 8; ++k) beyond = _mm_or_si128(beyond, _mm_loadu_si128(in + k));
+  // Zigzag positions 0..9 lie in the upper left quarter of the block.
+  const bool upperLeft = IsZero(beyond);
+  const __m128i ac = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(in), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)),
+                                  _mm_and_si128(_mm_loadu_si128(in + 1), _mm_set_epi16(0, 0, 0, 0, 0, 0, -1, -1)));
   __m128i rows[8];
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
+  if (upperLeft && IsZero(ac)) {
     // No AC coefficients: the dequantised DC, scaled, everywhere.
     alignas(16) int16_t natural[8] = {coefficients[0]};
     const __m128i dc = _mm_shufflelo_epi16(DequantizeRow(natural, factors, 0), 0);
@@ -116,17 +125,24 @@ void InverseTransformWide(const int16_t* coefficients, int16_t* output, const in
     return;
   }
   alignas(16) int16_t natural[64];
+  bool lowerHalf = false;
+  if (upperLeft) {
+#pragma GCC unroll 4
+    for (int row = 0; row < 4; ++row) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(natural + 8 * row), _mm_setzero_si128());
+#pragma GCC unroll 4
+      for (int column = 0; column < 4; ++column)
+        natural[8 * row + column] = coefficients[kZigzagPosition[8 * row + column]];
+    }
+  } else {
 #pragma GCC unroll 64
-  for (int k = 0; k < 64; ++k) natural[k] = coefficients[kZigzagPosition[k]];
-  // Zero coefficients dequantise to zero, so the lower half of a block
-  // without coefficients there (most blocks of ordinary pictures) is set
-  // rather than computed.
-  const __m128i* half = reinterpret_cast<const __m128i*>(natural + 32);
-  const __m128i lower = _mm_or_si128(_mm_or_si128(half[0], half[1]), _mm_or_si128(half[2], half[3]));
-  const int lowerRows = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, _mm_setzero_si128())) == 0xFFFF ? 4 : 8;
+    for (int k = 0; k < 64; ++k) natural[k] = coefficients[kZigzagPosition[k]];
+    const __m128i* half = reinterpret_cast<const __m128i*>(natural + 32);
+    lowerHalf = !IsZero(_mm_or_si128(_mm_or_si128(half[0], half[1]), _mm_or_si128(half[2], half[3])));
+  }
 #pragma GCC unroll 4
   for (int row = 0; row < 4; ++row) rows[row] = DequantizeRow(natural, factors, row);
-  if (lowerRows == 8) {
+  if (lowerHalf) {
 #pragma GCC unroll 4
     for (int row = 4; row < 8; ++row) rows[row] = DequantizeRow(natural, factors, row);
   } else {

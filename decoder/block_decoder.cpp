@@ -73,9 +73,13 @@ struct WideBits {
   CodecStatus Refill(CodecContext* context) { return RefillWide(context, w); }
   CodecStatus BeforeCode(CodecContext* context) { return w.r.validBits >= 32 ? kCodecOk : Refill(context); }
   CodecStatus AfterCode(CodecContext*) { return kCodecOk; }
+  // The guarded refill leaves 25 to 32 valid bits; with as many or more
+  // held, that state is reached by handing bytes back alone.
   CodecStatus WriteBack(CodecContext* context) {
-    const CodecStatus status = Refill(context);
-    if (status != kCodecOk) return status;
+    if (w.r.validBits < 25) {
+      const CodecStatus status = Refill(context);
+      if (status != kCodecOk) return status;
+    }
     context->Reader = Narrow(w);
     return kCodecOk;
   }

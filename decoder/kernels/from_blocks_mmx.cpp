@@ -55,8 +55,12 @@ inline void Store8(uint8_t* p, const int16_t* luma, __m128i cb, __m128i cr) {
   const uint64_t c1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pairsLow, pairsLow)));
   const uint64_t c2 = static_cast<uint64_t>(_mm_cvtsi128_si64(pairsHigh));
   const uint64_t c3 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pairsHigh, pairsHigh)));
-  const uint64_t out[3] = {c0 | (c1 << 48), (c1 >> 16) | (c2 << 32), (c2 >> 32) | (c3 << 16)};
-  std::memcpy(p, out, sizeof out);
+  // Three separate stores: one copy of 24 bytes would be built on the stack
+  // and read back wider than it was written, which stalls.
+  const uint64_t out0 = c0 | (c1 << 48), out1 = (c1 >> 16) | (c2 << 32), out2 = (c2 >> 32) | (c3 << 16);
+  std::memcpy(p, &out0, 8);
+  std::memcpy(p + 8, &out1, 8);
+  std::memcpy(p + 16, &out2, 8);
 }
 
 MJPEG_INLINE_MMX void Kernel444(const int16_t* s, uint8_t* const* rows) {

@@ -222,14 +222,14 @@ CodecStatus EncodeRowFast(CodecContext* context, int32_t samples, const uint8_t*
 
 }  // namespace
 
-const LosslessRowCoder LosslessCoderTable[kLosslessCoderCount] = {
-    nullptr, nullptr, nullptr, nullptr,
-    LosslessEncodeGray8, LosslessEncodeGray12, LosslessEncodeGray16, LosslessEncodeBGR,
-};
-
 LosslessRowCoder LosslessEncoderOf(int32_t layout) {
-  if (!IsLosslessLayout(layout)) return nullptr;
-  return LosslessCoderTable[kLosslessEncoderBase + layout - kLayoutLosslessGray8];
+  switch (layout) {
+    case kLayoutLosslessGray8: return LosslessEncodeGray8;
+    case kLayoutLosslessGray12: return LosslessEncodeGray12;
+    case kLayoutLosslessGray16: return LosslessEncodeGray16;
+    case kLayoutLosslessThree: return LosslessEncodeBGR;
+    default: return nullptr;
+  }
 }
 
 CodecStatus CheckLosslessSettings(const CodecContext* context) {

@@ -21,7 +21,9 @@
 typedef CodecStatus (*LosslessRowCoder)(CodecContext* context, int32_t samples, const uint8_t* const* rows);
 
 // The row decoders for layouts 9..12, then the row encoders for the same
-// layouts. The decoder half is empty until the decoder provides it.
+// layouts. The table is defined with the decoders, in the decoder library
+// (which builds on this one); the encoder reaches its coders through
+// LosslessEncoderOf, so the codec library alone links.
 constexpr int32_t kLosslessCoderCount = 8;
 constexpr int32_t kLosslessEncoderBase = 4;
 extern const LosslessRowCoder LosslessCoderTable[kLosslessCoderCount];

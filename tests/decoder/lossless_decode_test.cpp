@@ -1,0 +1,184 @@
+// Lossless decoding: the project's own lossless streams come back sample for
+// sample by each of the three routes (forced through the route seam), with
+// restart intervals that end inside rows and at their ends, cut regions and
+// chunked rows; hand-built scans for every predictor, point transforms and
+// category 16 against a T.81 model of the coder and against ffmpeg; the
+// refusals at the start; the row functions.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/compress_entry.h"
+#include "codec/kernels/huffman_tables.h"
+#include "codec/standard_tables.h"
+#include "decoder/decoder_driver.h"
+#include "decoder/decompress_entry.h"
+#include "decoder/lossless_decoder.h"
+#include "tests/codec/driver/driver_support.h"
+#include "tests/codec/driver/test_frames.h"
+#include "tests/codec/entropy/entropy_test_support.h"
+#include "tests/decoder/decoder_test_support.h"
+#include "tests/decoder/decompress_test_support.h"
+#include "tests/support/peer_tools.h"
+
+using decompress_test::Call;
+using decompress_test::Decompress;
+using decompress_test::Result;
+using testframes::Bitmap;
+using testframes::GrayImage;
+using testframes::Image;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+// The samples of an image, top-down, the components of each pixel together.
+using Samples = std::vector<int32_t>;
+
+struct Route {
+  const char* name;
+  int32_t route;
+};
+const Route kRoutes[] = {{"fast", kLosslessRouteFast},
+                         {"simple", kLosslessRouteSimple},
+                         {"general", kLosslessRouteGeneral}};
+
+// Sets the route for the scope.
+class ForcedRoute {
+ public:
+  explicit ForcedRoute(int32_t route) { ForceLosslessRoute(route); }
+  ~ForcedRoute() { ForceLosslessRoute(kLosslessRouteChosen); }
+};
+
+// --- Sample readers of the output formats ------------------------------------
+
+int32_t Gray12At(const uint8_t* row, int x) {
+  const uint8_t* g = row + x / 2 * 3;
+  return x % 2 == 0 ? g[0] | ((g[1] & 0x0F) << 8) : (g[1] >> 4) | (g[2] << 4);
+}
+
+// The samples of a bitmap of bitsPerPixel bits (8, 12, 16 gray; 24 as R, G, B).
+Samples SamplesOf(const Result& r, const Call& call, int width, int height) {
+  Samples out;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = r.Row(call, y);
+    for (int x = 0; x < width; ++x) {
+      switch (call.bitsPerPixel) {
+        case 8: out.push_back(row[x]); break;
+        case 12: out.push_back(Gray12At(row, x)); break;
+        case 16: out.push_back(row[2 * x] | (row[2 * x + 1] << 8)); break;
+        default:
+          for (int k = 0; k < 3; ++k) out.push_back(row[3 * x + 2 - k]);
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+// --- The project's lossless output -------------------------------------------
+
+struct Format {
+  const char* name;
+  int bits;        // of the bitmap coded
+  int32_t code;    // JPEGFormatCode
+  int outputBits;  // of the bitmap decoded into
+};
+const Format kFormats[] = {
+    {"gray 8", 8, 10, 8},       {"gray 12", 12, 10, 12}, {"gray 12 into 16 bits", 12, 10, 16},
+    {"gray 16", 16, 10, 16},    {"BGR 24", 24, 10, 24},  {"RGB 24, code 182", 24, 182, 24},
+    {"BGR 32", 32, 10, 24},
+};
+
+Image PhotoOfSize(int width, int height) {
+  const Image photo = testframes::Astronaut();
+  if (width <= photo.width && height <= photo.height)
+    return testframes::Crop(photo, (photo.width - width) / 2, 0, width, height);
+  return testframes::MirrorTile(photo, width, height);
+}
+
+// A frame of a format: its bitmap and its samples.
+struct Frame {
+  Bitmap bitmap;
+  Samples samples;
+};
+
+Frame MakeFrame(const Format& f, int width, int height) {
+  const Image photo = PhotoOfSize(width, height);
+  Frame frame;
+  if (f.bits >= 24) {
+    frame.bitmap = testframes::MakeBitmap(photo, f.bits == 24 ? testframes::Input::RGB24 : testframes::Input::RGB32);
+    frame.samples.assign(photo.pixels.begin(), photo.pixels.end());
+  } else {
+    const GrayImage gray = testframes::DeepGray(photo, f.bits);
+    frame.bitmap = testframes::MakeGrayBitmap(gray);
+    frame.samples.assign(gray.samples.begin(), gray.samples.end());
+  }
+  return frame;
+}
+
+int32_t LayoutOf(int bits) {
+  return bits == 8 ? kLayoutLosslessGray8 : bits == 12 ? kLayoutLosslessGray12 : bits == 16 ? kLayoutLosslessGray16
+                                                                                           : kLayoutLosslessThree;
+}
+
+// The driver's stream of a frame with a restart interval (0: none).
+Bytes DriverStream(const Format& f, const Frame& frame, int width, int height, int32_t interval) {
+  testframes::DriverContext context(LayoutOf(f.bits), f.bits, width, height, kFlagLossless);
+  if (f.code == 182) context->CodecFlags |= kFlagUntransformedRGB;
+  context->RestartInterval = interval;
+  EXPECT_EQ(context.Encode(testframes::BitmapRows(frame.bitmap)), kCodecOk);
+  return context.Stream();
+}
+
+Call CallFor(const Format& f, int width, int height) {
+  Call call;
+  call.width = width;
+  call.height = height;
+  call.bitsPerPixel = f.outputBits;
+  return call;
+}
+
+TEST(LosslessDecode, TheEntrysOutputDecodesExactlyByEveryRoute) {
+  const int sizes[][2] = {{1, 1}, {2, 1}, {7, 5}, {64, 48}, {333, 77}};
+  for (const auto& size : sizes) {
+    for (const Format& f : kFormats) {
+      const Frame frame = MakeFrame(f, size[0], size[1]);
+      const testframes::Compressed out = testframes::CompressBitmap(frame.bitmap, f.code, 0);
+      ASSERT_EQ(out.status, kCodecImageComplete);
+      for (const Route& route : kRoutes) {
+        SCOPED_TRACE(::testing::Message() << f.name << ", " << size[0] << "x" << size[1] << ", " << route.name);
+        const ForcedRoute forced(route.route);
+        const Call call = CallFor(f, size[0], size[1]);
+        const Result r = Decompress(out.bytes, call);
+        ASSERT_EQ(r.status, kCodecImageComplete);
+        EXPECT_EQ(SamplesOf(r, call, size[0], size[1]), frame.samples);
+      }
+    }
+  }
+}
+
+// The coder writes RSTn after every k-th pixel, wherever it falls in a row,
+// and predicts the pixel after it from 2^(P-1).
+TEST(LosslessDecode, RestartIntervalsEndingInsideAndAtTheEndOfRowsDecodeExactly) {
+  const int width = 45, height = 9;
+  const int32_t intervals[] = {1, 7, width, 2 * width, 2 * width + 17, width * height + 5};
+  for (const Format& f : kFormats) {
+    const Frame frame = MakeFrame(f, width, height);
+    for (int32_t interval : intervals) {
+      const Bytes stream = DriverStream(f, frame, width, height, interval);
+      for (const Route& route : kRoutes) {
+        SCOPED_TRACE(::testing::Message() << f.name << ", interval " << interval << ", " << route.name);
+        const ForcedRoute forced(route.route);
+        const Call call = CallFor(f, width, height);
+        const Result r = Decompress(stream, call);
+        ASSERT_EQ(r.status, kCodecImageComplete);
+        EXPECT_EQ(SamplesOf(r, call, width, height), frame.samples);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -250,10 +250,6 @@ CodecStatus StartDecompress(CodecContext* context) {
                                   c->OutputPixelCode, c->ComponentCount, kDirectionDecode);
   if (status != kCodecOk) return status;
   if (limit == 0) return kCodecGeometryFailed;
-  if ((c->CodecFlags & kFlagLossless) != 0) {
-    status = CheckLosslessLayout(c);
-    if (status != kCodecOk) return status;
-  }
   // In MCU columns, kept a whole number of MCUs below INT_MAX.
   const int64_t widened = static_cast<int64_t>(limit) * c->MCUSizeWidth;
   const int64_t ceiling = static_cast<int64_t>(INT_MAX / c->MCUSizeWidth) * c->MCUSizeWidth;
@@ -261,6 +257,10 @@ CodecStatus StartDecompress(CodecContext* context) {
   status = PlanBands(c);
   if (status != kCodecOk) return status;
   c->MCUsPerChunk = c->ChunkWidth / c->MCUSizeWidth;
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = CheckLosslessLayout(c);
+    if (status != kCodecOk) return status;
+  }
 
   const int32_t components = LayoutComponentCount(c);
   for (int32_t i = 0; i < components; ++i) {

@@ -329,6 +329,9 @@ CodecStatus LosslessDecodeBGR(CodecContext* context, int32_t samples, const uint
 CodecStatus CheckLosslessLayout(const CodecContext* context) {
   const int32_t layout = context->LayoutWork;
   if (!IsLosslessLayout(layout) || context->ComponentCount > LayoutComponents(layout)) return kCodecUnknownLayout;
+  // Two 12-bit samples share three bytes: a chunk cannot begin at an odd pixel.
+  if (layout == kLayoutLosslessGray12 && (context->ChunkWidth & 1) != 0 && context->ChunkWidth < context->Width)
+    return kCodecBandNotMCUMultiple;
   return kCodecOk;
 }
 

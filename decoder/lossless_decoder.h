@@ -38,8 +38,9 @@ enum : int32_t {
 };
 void ForceLosslessRoute(int32_t route);
 
-// StartDecompress's checks of a lossless frame once its layout is resolved:
-// -38 for a layout outside 9..12 or more frame components than the layout has.
+// StartDecompress's checks of a lossless frame once its layout and bands are
+// planned: -38 for a layout outside 9..12 or more frame components than the
+// layout has; -45 for packed 12-bit rows cut into chunks of an odd width.
 CodecStatus CheckLosslessLayout(const CodecContext* context);
 // The two row buffers (LosslessRowBuffer and DecoderBuffers[0], one row of
 // 32-bit values per layout component) and the staging row of a cut chunk

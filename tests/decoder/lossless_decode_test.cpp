@@ -1,9 +1,9 @@
 // Lossless decoding: the project's own lossless streams come back sample for
 // sample by each of the three routes (forced through the route seam), with
 // restart intervals that end inside rows and at their ends, cut regions and
-// chunked rows; hand-built scans for every predictor, point transforms and
-// category 16 against a T.81 model of the coder and against ffmpeg; the
-// refusals at the start; the row functions.
+// chunked rows; hand-built scans with point transforms and category 16; the
+// refusals at the start; the row functions. (ffmpeg's view of hand-built
+// scans: lossless_decode_peer_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -22,7 +22,7 @@
 #include "tests/codec/entropy/entropy_test_support.h"
 #include "tests/decoder/decoder_test_support.h"
 #include "tests/decoder/decompress_test_support.h"
-#include "tests/support/peer_tools.h"
+#include "tests/decoder/lossless_test_support.h"
 
 using decompress_test::Call;
 using decompress_test::Decompress;
@@ -30,55 +30,9 @@ using decompress_test::Result;
 using testframes::Bitmap;
 using testframes::GrayImage;
 using testframes::Image;
+using namespace lossless_test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-// The samples of an image, top-down, the components of each pixel together.
-using Samples = std::vector<int32_t>;
-
-struct Route {
-  const char* name;
-  int32_t route;
-};
-const Route kRoutes[] = {{"fast", kLosslessRouteFast},
-                         {"simple", kLosslessRouteSimple},
-                         {"general", kLosslessRouteGeneral}};
-
-// Sets the route for the scope.
-class ForcedRoute {
- public:
-  explicit ForcedRoute(int32_t route) { ForceLosslessRoute(route); }
-  ~ForcedRoute() { ForceLosslessRoute(kLosslessRouteChosen); }
-};
-
-// --- Sample readers of the output formats ------------------------------------
-
-int32_t Gray12At(const uint8_t* row, int x) {
-  const uint8_t* g = row + x / 2 * 3;
-  return x % 2 == 0 ? g[0] | ((g[1] & 0x0F) << 8) : (g[1] >> 4) | (g[2] << 4);
-}
-
-// The samples of a bitmap of bitsPerPixel bits (8, 12, 16 gray; 24 as R, G, B).
-Samples SamplesOf(const Result& r, const Call& call, int width, int height) {
-  Samples out;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = r.Row(call, y);
-    for (int x = 0; x < width; ++x) {
-      switch (call.bitsPerPixel) {
-        case 8: out.push_back(row[x]); break;
-        case 12: out.push_back(Gray12At(row, x)); break;
-        case 16: out.push_back(row[2 * x] | (row[2 * x + 1] << 8)); break;
-        default:
-          for (int k = 0; k < 3; ++k) out.push_back(row[3 * x + 2 - k]);
-          break;
-      }
-    }
-  }
-  return out;
-}
-
-// --- The project's lossless output -------------------------------------------
 
 struct Format {
   const char* name;
@@ -91,13 +45,6 @@ const Format kFormats[] = {
     {"gray 16", 16, 10, 16},    {"BGR 24", 24, 10, 24},  {"RGB 24, code 182", 24, 182, 24},
     {"BGR 32", 32, 10, 24},
 };
-
-Image PhotoOfSize(int width, int height) {
-  const Image photo = testframes::Astronaut();
-  if (width <= photo.width && height <= photo.height)
-    return testframes::Crop(photo, (photo.width - width) / 2, 0, width, height);
-  return testframes::MirrorTile(photo, width, height);
-}
 
 // A frame of a format: its bitmap and its samples.
 struct Frame {
@@ -294,5 +241,9 @@ TEST(LosslessDecode, CutRegionsAndChunkedRowsWriteTheRegionOnly) {
     }
   }
 }
+
+}  // namespace
+
+namespace {
 
 }  // namespace

@@ -247,3 +247,207 @@ TEST(LosslessDecode, CutRegionsAndChunkedRowsWriteTheRegionOnly) {
 namespace {
 
 }  // namespace
+
+namespace {
+
+// 16-bit samples whose differences are -32768 (category 16, no value bits)
+// against the seed, the left neighbour and the sample above.
+HandScan Category16Scan() {
+  HandScan s;
+  s.width = 6, s.height = 3, s.precision = 16;
+  s.samples = {0, 32768, 0, 65535, 32767, 0, 32768, 0, 32768, 32767, 65535, 32767, 0, 32768, 0, 0, 32768, 1};
+  return s;
+}
+
+// The T.81 model's samples by every route: point transforms, restart
+// intervals ending inside rows with predictors other than 1 (the rest of the
+// row a restart begins in is predicted as a first row), category 16, and the
+// option that starts every row from the seed.
+TEST(LosslessDecode, HandBuiltScansDecodeByEveryRoute) {
+  struct Case {
+    const char* name;
+    HandScan scan;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, HandScan s, int32_t interval, bool freshRows) {
+    s.interval = interval;
+    s.freshRows = freshRows;
+    cases.push_back({name, s});
+  };
+  add("predictor 1, Al 2", PhotoScan(37, 11, 8, 1, 1, 2), 0, false);
+  add("predictor 5, Al 1, intervals of 17 pixels", PhotoScan(37, 11, 8, 1, 5, 1), 17, false);
+  add("predictor 7, 16 bits, Al 3, intervals of 50 pixels", PhotoScan(37, 11, 16, 1, 7, 3), 50, false);
+  add("predictor 4, three components, intervals of 23 pixels", PhotoScan(37, 11, 8, 3, 4, 0), 23, false);
+  add("predictor 6, 12 bits, every row from the seed", PhotoScan(37, 11, 12, 1, 6, 0), 0, true);
+  add("predictor 1, every row from the seed", PhotoScan(37, 11, 8, 1, 1, 0), 0, true);
+  add("category 16, predictor 1", Category16Scan(), 0, false);
+  HandScan above = Category16Scan();
+  above.predictor = 2;
+  add("category 16, predictor 2", above, 0, false);
+  add("category 16, intervals of 4 pixels", Category16Scan(), 4, false);
+  for (const Case& c : cases) {
+    const Bytes stream = BuildScan(c.scan);
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << route.name);
+      const ForcedRoute forced(route.route);
+      CodecStatus status = 0;
+      const Samples decoded = DecodeScan(stream, c.scan, &status);
+      ASSERT_EQ(status, kCodecImageComplete);
+      EXPECT_EQ(decoded, c.scan.samples);
+    }
+  }
+}
+
+// -37 from every route: a code the table does not hold, and a category
+// above 16 (a stream's own table may hold one).
+TEST(LosslessDecode, InvalidCodesAndCategoriesAbove16FailWith37) {
+  // Symbol 17 has the code 0, symbol 0 the code 10.
+  const uint8_t above16[16 + 2] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, 0};
+  struct Case {
+    const char* name;
+    const uint8_t* table;
+    Bytes data;
+  } cases[] = {
+      {"no such code", LosslessDC9.Counts, {0xFF, 0x00, 0xFF, 0x00}},
+      {"category 17", above16, {0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    decoder_test::StreamBuilder b;
+    b.SOI().SOF(0xC3, 8, 2, 4, {{1, 1, 1, 0}}).DHT({{0x00, c.table}}).SOS({{1, 0, 0}}, 1, 0, 0, 0).Raw(c.data).EOI();
+    for (const Route& route : kRoutes) {
+      const ForcedRoute forced(route.route);
+      Call call;
+      call.width = 4, call.height = 2, call.bitsPerPixel = 8;
+      EXPECT_EQ(Decompress(b.bytes(), call).status, kCodecBadHuffmanCode) << c.name << ", " << route.name;
+    }
+  }
+}
+
+// A four-component lossless frame has no layout, nor has an output pixel
+// code without a lossless format: both fail at the start.
+TEST(LosslessDecode, FramesWithoutALosslessLayoutFailAtTheStartWith38) {
+  decoder_test::StreamBuilder four;
+  four.SOI()
+      .SOF(0xC3, 8, 2, 2, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}, {4, 1, 1, 0}})
+      .DHT({{0x00, LosslessDC9.Counts}})
+      .SOS({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, 1, 0, 0, 0)
+      .Raw({0x00, 0x00, 0x00})
+      .EOI();
+  Call call;
+  call.width = 2, call.height = 2, call.bitsPerPixel = 24;
+  EXPECT_EQ(Decompress(four.bytes(), call).status, kCodecUnknownLayout);
+
+  const Format gray = kFormats[0];
+  const Frame frame = MakeFrame(gray, 8, 4);
+  const Bytes stream = testframes::CompressBitmap(frame.bitmap, gray.code, 0).bytes;
+  for (int32_t pixelCode : {10, 4}) {
+    Bytes data = stream;
+    CodecContext* context = AllocCodecContext();
+    ASSERT_EQ(SetupMemoryDecompress(context, data.data(), -10, static_cast<uint32_t>(data.size()), 0, 4, nullptr),
+              kCodecOk);
+    context->OutputPixelCode = pixelCode;
+    EXPECT_EQ(StartDecompress(context), kCodecUnknownLayout) << "pixel code " << pixelCode;
+    FreeCodecContext(context);
+    FreeRawBlock(context);
+  }
+}
+
+// Data that ends inside the scan: the rows before the cut come back, the
+// image ends with 1 and the rest of the bitmap is as it was.
+TEST(LosslessDecode, DataEndingInsideTheScanEndsTheImage) {
+  const int width = 64, height = 48;
+  for (const Format& f : {kFormats[0], kFormats[3], kFormats[4]}) {
+    const Frame frame = MakeFrame(f, width, height);
+    Bytes stream = testframes::CompressBitmap(frame.bitmap, f.code, 0).bytes;
+    size_t sos = 0;
+    while (sos + 1 < stream.size() && !(stream[sos] == 0xFF && stream[sos + 1] == 0xDA)) ++sos;
+    stream.resize(sos + (stream.size() - sos) / 3);
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(::testing::Message() << f.name << ", " << route.name);
+      const ForcedRoute forced(route.route);
+      const Call call = CallFor(f, width, height);
+      const Result r = Decompress(stream, call);
+      ASSERT_EQ(r.status, kCodecImageComplete);
+      const Samples decoded = SamplesOf(r, call, width, height);
+      const size_t components = f.bits >= 24 ? 3 : 1;
+      const size_t rowSamples = width * components;
+      EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + 8 * rowSamples, frame.samples.begin()));
+      const int32_t stride = decompress_test::StrideOf(width, call.bitsPerPixel);
+      for (int y = 40; y < height; ++y)
+        for (int i = 0; i < stride; ++i) ASSERT_EQ(r.Row(call, y)[i], call.fill) << "row " << y;
+    }
+  }
+}
+
+// Without an interval the restart count of a lossless image counts pixels:
+// it stops short of overflowing.
+TEST(LosslessDecode, TheRestartCountWithoutAnIntervalDoesNotOverflow) {
+  CodecContext* context = AllocCodecContext();
+  context->CodecFlags |= kFlagLossless;
+  context->ScanRestartInterval = 0;
+  context->RestartMCUCount = INT_MAX;
+  EXPECT_EQ(ProcessRestartAndMarkers(context, 1), kCodecOk);
+  EXPECT_EQ(context->RestartMCUCount, INT_MAX);
+  FreeCodecContext(context);
+  FreeRawBlock(context);
+}
+
+TEST(LosslessRows, PackAndUnpackWriteAndReadEachFormat) {
+  struct Case {
+    const char* name;
+    int32_t layout;
+    std::vector<int32_t> samples;
+    Bytes before, after;
+  } cases[] = {
+      {"8 bits: the low byte", kLayoutLosslessGray8, {0x12, 0x1FF}, {0, 0}, {0x12, 0xFF}},
+      {"12 bits: two in three bytes", kLayoutLosslessGray12, {0x123, 0x456}, {0, 0, 0}, {0x23, 0x61, 0x45}},
+      {"12 bits: an odd last sample keeps the high half", kLayoutLosslessGray12, {0x123, 0x456, 0xABC},
+       {0, 0, 0, 0, 0xF0}, {0x23, 0x61, 0x45, 0xBC, 0xFA}},
+      {"16 bits: little-endian words", kLayoutLosslessGray16, {0x1234, 0xFFFF}, {0, 0, 0, 0}, {0x34, 0x12, 0xFF, 0xFF}},
+      {"BGR: component 0 in byte 2", kLayoutLosslessThree, {10, 20, 30}, {0, 0, 0}, {30, 20, 10}},
+      {"another layout writes nothing", kLayoutGray, {1, 2}, {7, 7}, {7, 7}},
+  };
+  for (const Case& c : cases) {
+    const int32_t count = c.layout == kLayoutLosslessThree ? 1 : static_cast<int32_t>(c.samples.size());
+    Bytes bytes = c.before;
+    PackLosslessRow(c.samples.data(), bytes.data(), count, c.layout);
+    EXPECT_EQ(bytes, c.after) << c.name;
+    if (c.layout == kLayoutGray) continue;
+    std::vector<int32_t> back(c.samples.size(), -1);
+    UnpackLosslessRow(back.data(), bytes.data(), count, c.layout);
+    for (size_t i = 0; i < back.size(); ++i) {
+      const int32_t mask = c.layout == kLayoutLosslessGray8 || c.layout == kLayoutLosslessThree ? 0xFF
+                           : c.layout == kLayoutLosslessGray12                                 ? 0xFFF
+                                                                                               : 0xFFFF;
+      EXPECT_EQ(back[i], c.samples[i] & mask) << c.name << ", sample " << i;
+    }
+  }
+}
+
+TEST(LosslessRows, PredictLosslessRowGivesLeftDifferencesAndCarriesTheFirstSample) {
+  int32_t carry = 100;
+  std::vector<int32_t> row = {110, 105, 105, 200};
+  PredictLosslessRow(&carry, row.data(), static_cast<int32_t>(row.size()));
+  EXPECT_EQ(row, (std::vector<int32_t>{10, -5, 0, 95}));
+  EXPECT_EQ(carry, 110);
+}
+
+}  // namespace
+
+namespace {
+
+// Two 12-bit samples share three bytes: rows planned in chunks of an odd
+// width (333 = 9 x 37 pixels) are refused before a row is written.
+TEST(LosslessDecode, Packed12BitRowsInOddChunksAreRefusedWith45) {
+  const Format f = kFormats[1];
+  const int width = 333, height = 4;
+  const Frame frame = MakeFrame(f, width, height);
+  const Bytes stream = testframes::CompressBitmap(frame.bitmap, f.code, 0).bytes;
+  const int32_t whole[4] = {0, 0, INT_MAX, INT_MAX};
+  const DriverDecode odd = DecodeThroughDriver(stream, width, height, 12, whole, 100, 0);
+  EXPECT_EQ(odd.chunkWidth % 2, 1);
+  EXPECT_EQ(odd.start, kCodecBandNotMCUMultiple);
+  EXPECT_EQ(DecodeThroughDriver(stream, width, height, 12, whole, 0, 0).start, kCodecOk);
+}
+
+}  // namespace

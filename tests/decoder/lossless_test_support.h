@@ -83,6 +83,7 @@ inline testframes::Image PhotoOfSize(int width, int height) {
 struct HandScan {
   int width = 0, height = 0, precision = 8, components = 1, predictor = 1, al = 0;
   int32_t interval = 0;  // pixels
+  bool freshRows = false;  // every row starts from 2^(P-al-1), as decoding option 0x10000000 reads it
   Samples samples;
 };
 
@@ -119,7 +120,7 @@ inline Bytes BuildScan(const HandScan& s, const DCHuffmanTableSpec& table = Loss
         if (begins) {
           prediction = 1 << (s.precision - s.al - 1);
         } else if (x == 0) {
-          prediction = value(x, y - 1, k);
+          prediction = s.freshRows ? 1 << (s.precision - s.al - 1) : value(x, y - 1, k);
         } else if (firstLine) {
           prediction = value(x - 1, y, k);
         } else {
@@ -157,6 +158,7 @@ inline int OutputBitsOf(const HandScan& s) { return s.components == 3 ? 24 : s.p
 
 inline Samples DecodeScan(const Bytes& stream, const HandScan& s, CodecStatus* status) {
   Call call;
+  if (s.freshRows) call.options = kDecompressLosslessOption;
   call.width = s.width;
   call.height = s.height;
   call.bitsPerPixel = OutputBitsOf(s);

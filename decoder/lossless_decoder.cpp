@@ -10,6 +10,7 @@
 #include "decoder/decoder_driver.h"
 #include "decoder/decoder_tables.h"
 #include "decoder/decompress_entry.h"
+#include "decoder/huffman_lookup.h"
 
 using namespace bit_reader_detail;
 
@@ -19,30 +20,16 @@ std::atomic<int32_t> forcedRoute{kLosslessRouteChosen};
 
 constexpr int32_t kFirstLevel = 1 << kDCLookaheadBits;
 constexpr int32_t kSecondLevel = 1 << (16 - kDCLookaheadBits);
-constexpr int32_t kLinkMask = kHuffmanDecodeLink - 1;
 constexpr int32_t kMaxCategory = 16;
 constexpr int32_t kCategory16Difference = 32768;
 constexpr int32_t kSampleMask = 0xFFFF;
-
-int32_t LayoutComponents(int32_t layout) { return layout == kLayoutLosslessThree ? 3 : 1; }
-bool IsLosslessLayout(int32_t layout) { return layout >= kLayoutLosslessGray8 && layout <= kLayoutLosslessThree; }
-
-// T.81 F.2.2.1 EXTEND: s value bits v below 2^(s-1) stand for v - 2^s + 1.
-inline int32_t Extend(uint32_t v, int32_t s) {
-  return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
-}
 
 // The entry of the next code. A one-level lookup finds no code behind a
 // link: the route is taken only for tables without one.
 template <bool TwoLevel>
 inline int32_t LookupDC(const HuffmanDecodeTable* table, uint32_t bits) {
-  int32_t entry = table[bits >> (32 - kDCLookaheadBits)];
-  if (entry & kHuffmanDecodeLink) {
-    if (!TwoLevel) return kHuffmanDecodeNoCode;
-    const uint32_t rest = (bits << kDCLookaheadBits) >> (32 - (16 - kDCLookaheadBits));
-    entry = table[kFirstLevel + kSecondLevel * (entry & kLinkMask) + static_cast<int32_t>(rest)];
-  }
-  return entry;
+  if (!TwoLevel && (table[bits >> (32 - kDCLookaheadBits)] & kHuffmanDecodeLink)) return kHuffmanDecodeNoCode;
+  return huffman_lookup::Lookup(table, bits, kDCLookaheadBits, kFirstLevel, kSecondLevel);
 }
 
 // One difference from the reader copy r: the code, its value bits (the code
@@ -67,7 +54,7 @@ inline CodecStatus TakeDifference(CodecContext* context, BitReader& r, const Huf
       if (status != kCodecOk) return status;
       length = 0;
     }
-    *difference = Extend((r.bitBuffer << length) >> (32 - s), s);
+    *difference = huffman_lookup::Extend((r.bitBuffer << length) >> (32 - s), s);
     Consume(r, length + s);
   }
   return RefillFast(context, r);
@@ -287,7 +274,7 @@ bool FastRouteFits(const CodecContext* context) {
   const CodecContext* c = context;
   const int32_t layout = c->LayoutWork;
   if (c->ScanSs != 1 || c->ScanAl != 0 || (c->CodecFlags & kFlagProgressive) != 0) return false;
-  if (c->ScanComponentCount != LayoutComponents(layout)) return false;
+  if (c->ScanComponentCount != LosslessLayoutComponents(layout)) return false;
   if (layout == kLayoutLosslessGray12 || layout == kLayoutLosslessGray16) return true;
   for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
     const HuffmanDecodeTable* table = DCTableOf(c, c->ScanComponentIndex[k]);
@@ -300,7 +287,7 @@ bool FastRouteFits(const CodecContext* context) {
 }
 
 bool SimpleRouteFits(const CodecContext* context) {
-  return context->ScanComponentCount == 1 && LayoutComponents(context->LayoutWork) == 1 &&
+  return context->ScanComponentCount == 1 && LosslessLayoutComponents(context->LayoutWork) == 1 &&
          context->ScanRestartInterval == 0 && context->ScanAl == 0;
 }
 
@@ -328,7 +315,7 @@ CodecStatus LosslessDecodeBGR(CodecContext* context, int32_t samples, const uint
 
 CodecStatus CheckLosslessLayout(const CodecContext* context) {
   const int32_t layout = context->LayoutWork;
-  if (!IsLosslessLayout(layout) || context->ComponentCount > LayoutComponents(layout)) return kCodecUnknownLayout;
+  if (!IsLosslessLayout(layout) || context->ComponentCount > LosslessLayoutComponents(layout)) return kCodecUnknownLayout;
   // Two 12-bit samples share three bytes: a chunk cannot begin at an odd pixel.
   if (layout == kLayoutLosslessGray12 && (context->ChunkWidth & 1) != 0 && context->ChunkWidth < context->Width)
     return kCodecBandNotMCUMultiple;
@@ -337,7 +324,7 @@ CodecStatus CheckLosslessLayout(const CodecContext* context) {
 
 CodecStatus AllocLosslessRowBuffers(CodecContext* context) {
   CodecContext* c = context;
-  const size_t values = static_cast<size_t>(LayoutComponents(c->LayoutWork)) * static_cast<size_t>(c->Width);
+  const size_t values = static_cast<size_t>(LosslessLayoutComponents(c->LayoutWork)) * static_cast<size_t>(c->Width);
   CodecFree(c->LosslessRowBuffer);
   CodecFree(c->DecoderBuffers[0]);
   CodecFree(c->DecoderBuffers[1]);
@@ -439,7 +426,7 @@ CodecStatus DecodeLosslessRows(CodecContext* context, uint8_t* const* rows, cons
   if (SimpleRouteFits(c) && forcedRoute.load(std::memory_order_relaxed) != kLosslessRouteGeneral)
     return DecodeLosslessRowsSimple(c, rows);
   const int32_t layout = c->LayoutWork;
-  const int32_t n = LayoutComponents(layout);
+  const int32_t n = LosslessLayoutComponents(layout);
   int32_t* current = static_cast<int32_t*>(c->LosslessRowBuffer);
   const int32_t* previous = static_cast<const int32_t*>(c->DecoderBuffers[0]);
   const int32_t scanComponents = c->ScanComponentCount < n ? c->ScanComponentCount : n;

@@ -22,6 +22,7 @@
 #include "decoder/kernels/crop_rows.h"
 #include "decoder/kernels/from_blocks_select.h"
 #include "decoder/kernels/idct.h"
+#include "decoder/lossless_decoder.h"
 #include "decoder/marker_reader.h"
 
 namespace {
@@ -56,12 +57,6 @@ ptrdiff_t PixelBytes(const CodecContext* context, int32_t n) {
     case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
     default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
   }
-}
-
-// The decode direction's working table of component i.
-const void* DerivedOf(const CodecContext* context, int32_t tableClass, int32_t i) {
-  const TableSlotSet& set = context->TableSlots[tableClass];
-  return set.Derived[2 * set.ComponentSlot[i] + 1];
 }
 
 // Components whose tables are equal share their group's first one.
@@ -222,9 +217,9 @@ CodecStatus StartDecompress(CodecContext* context) {
     return kCodecNotRecognised;
   }
   if (status != kCodecOk) return status;
-  // Progressive, lossless and partial-first-scan images need decoders this
-  // build does not have: refused before a row is written.
-  if ((c->CodecFlags & (kFlagProgressive | kFlagLossless | kFlagCoefficientStore)) != 0 ||
+  // Progressive and partial-first-scan images need decoders this build does
+  // not have: refused before a row is written.
+  if ((c->CodecFlags & (kFlagProgressive | kFlagCoefficientStore)) != 0 ||
       c->ScanComponentCount != c->ComponentCount)
     return kCodecNotRecognised;
 
@@ -262,6 +257,10 @@ CodecStatus StartDecompress(CodecContext* context) {
   status = PlanBands(c);
   if (status != kCodecOk) return status;
   c->MCUsPerChunk = c->ChunkWidth / c->MCUSizeWidth;
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = CheckLosslessLayout(c);
+    if (status != kCodecOk) return status;
+  }
 
   const int32_t components = LayoutComponentCount(c);
   for (int32_t i = 0; i < components; ++i) {
@@ -302,6 +301,11 @@ CodecStatus StartDecompress(CodecContext* context) {
   c->DecoderTaskFreeList = nullptr;
   c->DecoderErrorLock = nullptr;
   c->DecoderFirstError = 0;
+
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = AllocLosslessRowBuffers(c);
+    if (status != kCodecOk) return status;
+  }
 
   if (!(LayoutComponentCount(c) == 3 && (c->CodecFlags & (kFlagPlainConverters | kFlagUntransformedRGB)) == 0))
     c->CodecFlags &= ~kFlagAltColourTransform;
@@ -352,7 +356,9 @@ CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart) 
     }
   }
   if (r.markerSeen) {
-    const bool due = interval != 0 && c->RestartMCUCount % interval == 0;
+    // No marker is due before the scan's first unit, even when its data is
+    // so short that the reader already stopped at the marker after it.
+    const bool due = interval != 0 && c->RestartMCUCount != 0 && c->RestartMCUCount % interval == 0;
     bool read = r.validBits <= 0 || due;
     if (!read && interval == 0 && r.validBits <= 7) {
       const uint32_t ones = r.validBits > 0 ? (1u << r.validBits) - 1 : 0;
@@ -371,6 +377,12 @@ CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart) 
       if (status != kCodecOk) return status;
       ResetDCPredictors(c);
     }
+  }
+  // Without an interval the count only grows: it stops short of overflowing
+  // (a lossless image counts every pixel).
+  if (interval == 0) {
+    if (c->RestartMCUCount < INT_MAX) c->RestartMCUCount += 1;
+    return kCodecOk;
   }
   c->RestartMCUCount += 1;
   if (c->RestartMCUCount > interval) c->RestartMCUCount -= interval;
@@ -489,7 +501,9 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows) {
       rect[kRectRight] = right - chunkX;
       rect[kRectBottom] = bottom - y0;
     }
-    const CodecStatus status = DecodeMCURowBaseline(c, rect, c->RowPointers);
+    const CodecStatus status = (c->CodecFlags & kFlagLossless) != 0
+                                   ? DecodeLosslessChunk(c, chunkX, rect, c->RowPointers)
+                                   : DecodeMCURowBaseline(c, rect, c->RowPointers);
     if (status != kCodecOk) return status;
     if (c->DataEnded || c->NextScanRead) return kCodecOk;
   }

@@ -5,9 +5,10 @@
 // caller's row table, MCU row by MCU row, writing only the pixels inside
 // DecodeRegion (everything is entropy-decoded).
 //
-// This build decodes sequential DCT images. Progressive and lossless images,
-// and sequential images whose first scan leaves components out, are refused
-// by StartDecompress with -9, before any row is written.
+// This build decodes sequential DCT and lossless images (the lossless rows
+// through decoder/lossless_decoder.h). Progressive images, and sequential
+// images whose first scan leaves components out, are refused by
+// StartDecompress with -9, before any row is written.
 #pragma once
 #include <cstdint>
 
@@ -24,7 +25,9 @@ enum : int32_t {
 
 // 0 on success, the context then in state 2. -31 outside state 0, -53 without
 // a SourceCallback, -9 for an OutputKind other than 0 and 1 or an image this
-// build does not decode, -49/-50/-51 a missing table, -54/-55 more than four
+// build does not decode, -38 for a lossless frame without a lossless layout
+// that holds its components, -45 for packed 12-bit lossless rows planned in
+// chunks of an odd width, -1 without memory for its row buffers, -49/-50/-51 a missing table, -54/-55 more than four
 // distinct DC/AC tables, -56 a DecodeRegion that starts outside the image or
 // not on a byte boundary, -58, -40/-41, and the readers' errors.
 CodecStatus StartDecompress(CodecContext* context);

@@ -199,6 +199,37 @@ TEST(ProgressiveDecode, ScanCountRequestOneWritesNoRowBeforeTheFinalPass) {
   EXPECT_EQ(truncated.firstWritten, kFinalPass);
 }
 
+// A one-component scan codes whole rows of its blocks: a caller region
+// narrower than the image cannot take it (-45), an interleaved scan can.
+TEST(ProgressiveDecode, ChunksNarrowerThanTheImageRefuseOneComponentScans) {
+  const testframes::Bitmap bm = BitmapOf(kFrames[3], 61, 45);
+  const Bytes stream = Code(bm, kFrames[3].code, 10);
+  Bytes data = stream;
+  CodecContext* c = AllocCodecContext();
+  c->SIMDLevel = GetSIMDLevel();
+  ASSERT_EQ(SetupMemoryDecompress(c, data.data(), -10, static_cast<uint32_t>(data.size()), 0, 45, nullptr), kCodecOk);
+  c->BufferWidth = 32;
+  c->BufferHeight = 16;
+  ASSERT_EQ(StartDecompress(c), kCodecOk);
+  ASSERT_LT(c->ChunkWidth, 61);
+  Bytes pixels(61 * 3 * 45);
+  std::vector<uint8_t*> rows(45);
+  for (int y = 0; y < 45; ++y) rows[y] = &pixels[static_cast<size_t>(y) * 61 * 3];
+  CodecStatus status = kCodecOk;
+  int passes = 0;
+  for (int calls = 0; status == kCodecOk && calls < 1000; ++calls) {
+    if (c->BandLeft == 0 && c->BandTop == 0) ++passes;
+    int32_t rect[4] = {};
+    status = DecompressRows(c, rows.data(), rect);
+    if (status == kCodecOk && rect[kRectLeft] >= rect[kRectRight]) break;
+  }
+  EXPECT_EQ(status, kCodecBandNotMCUMultiple);
+  EXPECT_EQ(passes, 2) << "the first scan, of the DC coefficients of every component, decodes";
+  EXPECT_EQ(c->CodecState, kCodecIdle);
+  FreeCodecContext(c);
+  FreeRawBlock(c);
+}
+
 // --- The block decoders on hand-built scans ----------------------------------
 
 // Bits of entropy-coded data, 0xFF bytes stuffed, padded with ones.

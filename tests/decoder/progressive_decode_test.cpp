@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/band_plan.h"
 #include "codec/coefficient_store.h"
 #include "codec/codec_heap.h"
 #include "codec/compress_entry.h"
@@ -135,12 +136,29 @@ struct Passes {
   Bytes pixels;
 };
 
-Passes DecodeByPasses(const Bytes& stream, int width, int height, int bytesPerPixel, int32_t formatCode) {
+// With bandBytes, the image is one band of that many bytes, from the first
+// scan's data to the end, as a caller's band tables give it: the input's
+// last window then ends the band.
+uint64_t& BandBytes() {
+  static uint64_t bytes = 0;
+  return bytes;
+}
+CodecStatus OneBand(CodecContext* context, int32_t marker, int32_t, uint8_t*) {
+  if (marker != 0xC2 || AllocBandTables(context, 1) != kCodecOk) return kCodecOk;
+  context->BandSizes[0] = BandBytes();
+  context->BandOffsets[0] = 0;
+  return kCodecOk;
+}
+
+Passes DecodeByPasses(const Bytes& stream, int width, int height, int bytesPerPixel, int32_t formatCode,
+                      uint64_t bandBytes = 0) {
   Passes out;
   Bytes data = stream;
   CodecContext* c = AllocCodecContext();
   c->SIMDLevel = GetSIMDLevel();
   out.status = SetupMemoryDecompress(c, data.data(), formatCode, static_cast<uint32_t>(data.size()), 0, height, nullptr);
+  BandBytes() = bandBytes;
+  if (bandBytes != 0) c->MarkerCallback = OneBand;
   if (out.status == kCodecOk) out.status = StartDecompress(c);
   const size_t stride = static_cast<size_t>(width) * bytesPerPixel;
   out.pixels.assign(stride * height, 0x5A);
@@ -386,6 +404,42 @@ TEST(ProgressiveDecode, BlockDecodersOnHandBuiltScans) {
   }
   CodecFree(dc);
   CodecFree(ac);
+}
+
+// A scan whose data ends on a byte boundary with blocks of an end-of-band
+// run still to come: the next scan's marker stands behind it, the data has
+// not ended, and the scans after it are decoded.
+TEST(ProgressiveDecode, AScanEndingOnAByteBoundaryInsideARunIsNotTheEndOfTheData) {
+  HuffmanEncodeTable dcCodes, acCodes;
+  ASSERT_EQ(BuildHuffmanEncodeTable(AnnexKLuminanceDC.Counts, &dcCodes), kCodecOk);
+  ASSERT_EQ(BuildHuffmanEncodeTable(kACSpec, &acCodes), kCodecOk);
+  Bits dcScan, acScan, refinement;
+  dcScan.Difference(dcCodes, 3), dcScan.Difference(dcCodes, -1);
+  // Eight bits: a value in the first block, then EOB1 with run bit 0 (this
+  // block and the second).
+  acScan.Code(acCodes, 0x01), acScan.Put(1, 1), acScan.Code(acCodes, 0x10), acScan.Put(0, 1);
+  refinement.Put(0b11, 2);
+  auto data = [](Bits& bits) {
+    Bytes d = bits.Finish();
+    d.resize(d.size() - 4);  // without the EOI the blocks test adds
+    return d;
+  };
+  const Bytes ac = data(acScan);
+  ASSERT_EQ(ac.size(), 1u);
+  decoder_test::StreamBuilder b;
+  b.SOI().DQT(0, 1).SOF(0xC2, 8, 8, 16, {{1, 1, 1, 0}});
+  b.DHT({{0x00, AnnexKLuminanceDC.Counts}, {0x10, kACSpec}});
+  b.SOS({{1, 0, 0}}, 0, 0, 0, 1);
+  const size_t firstData = b.size();
+  b.Raw(data(dcScan));
+  b.SOS({{1, 0, 0}}, 1, 63, 0, 0).Raw(ac);
+  b.SOS({{1, 0, 0}}, 0, 0, 1, 0).Raw(data(refinement)).EOI();
+  // As one band, the whole rest of the stream is the input's last window.
+  for (const uint64_t band : {static_cast<uint64_t>(0), static_cast<uint64_t>(b.size() - firstData)}) {
+    const Passes passes = DecodeByPasses(b.bytes(), 16, 8, 1, 0, band);
+    ASSERT_EQ(passes.status, kCodecOk) << band;
+    EXPECT_EQ(passes.scanPasses, 3) << band;
+  }
 }
 
 // A header that announces a frame of 65535 x 65535 makes no store of

@@ -442,6 +442,48 @@ TEST(ProgressiveDecode, AScanEndingOnAByteBoundaryInsideARunIsNotTheEndOfTheData
   }
 }
 
+// 12-bit samples: two flat blocks of a SOF2 of precision 12 (a DC first scan
+// at Al 1, its refinement, an AC scan of one run) give the bitmap of the
+// same blocks in one sequential scan, as 16-bit words and packed pairs.
+TEST(ProgressiveDecode, TwelveBitScansGiveTheSequentialBitmap) {
+  HuffmanEncodeTable dcCodes, acCodes;
+  ASSERT_EQ(BuildHuffmanEncodeTable(AnnexKLuminanceDC.Counts, &dcCodes), kCodecOk);
+  ASSERT_EQ(BuildHuffmanEncodeTable(kACSpec, &acCodes), kCodecOk);
+  // Odd, so that the refinement's bits are ones; at a step of 16 a DC unit is
+  // two levels.
+  const int32_t dc[2] = {13, -7};
+  std::vector<decoder_test::Coefficients> blocks(2);
+  for (size_t i = 0; i < 2; ++i) blocks[i] = {}, blocks[i][0] = dc[i];
+  decoder_test::StreamBuilder sequential;
+  sequential.SOI().DQT(0, 16).SOF(0xC1, 12, 8, 16, {{1, 1, 1, 0}}).StandardDHT().SOS({{1, 0, 0}});
+  sequential.Raw(decoder_test::EncodeBlocks(blocks, AnnexKLuminanceDC.Counts, AnnexKLuminanceAC.Counts)).EOI();
+
+  Bits first, refinement, ac;
+  first.Difference(dcCodes, dc[0] >> 1), first.Difference(dcCodes, (dc[1] >> 1) - (dc[0] >> 1));
+  refinement.Put(static_cast<uint32_t>(dc[0] & 1), 1), refinement.Put(static_cast<uint32_t>(dc[1] & 1), 1);
+  ac.Code(acCodes, 0x10), ac.Put(0, 1);
+  auto data = [](Bits& bits) {
+    Bytes d = bits.Finish();
+    d.resize(d.size() - 4);
+    return d;
+  };
+  decoder_test::StreamBuilder progressive;
+  progressive.SOI().DQT(0, 16).SOF(0xC2, 12, 8, 16, {{1, 1, 1, 0}});
+  progressive.DHT({{0x00, AnnexKLuminanceDC.Counts}, {0x10, kACSpec}});
+  progressive.SOS({{1, 0, 0}}, 0, 0, 0, 1).Raw(data(first));
+  progressive.SOS({{1, 0, 0}}, 0, 0, 1, 0).Raw(data(refinement));
+  progressive.SOS({{1, 0, 0}}, 1, 63, 0, 0).Raw(data(ac)).EOI();
+  AtEveryLevel([&](int level) {
+    for (const Call& call : {Call{16, 8, 16}, Call{16, -8, 12}}) {
+      const Result reference = Decompress(sequential.bytes(), call);
+      ASSERT_EQ(reference.status, kCodecImageComplete) << level;
+      const Result r = Decompress(progressive.bytes(), call);
+      ASSERT_EQ(r.status, kCodecImageComplete) << level;
+      EXPECT_TRUE(r.bitmap == reference.bitmap) << call.bitsPerPixel << " bits, level " << level;
+    }
+  });
+}
+
 // A header that announces a frame of 65535 x 65535 makes no store of
 // gigabytes: the frame is checked against the bitmap (-44) first.
 std::vector<uint64_t>& ViewsAsked() {

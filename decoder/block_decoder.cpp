@@ -7,42 +7,14 @@ using namespace bit_reader_detail;
 
 namespace {
 
-constexpr int32_t kDCFirstLevel = 1 << kDCLookaheadBits;
-constexpr int32_t kACFirstLevel = 1 << kACLookaheadBits;
-constexpr int32_t kDCSecondLevel = 1 << (16 - kDCLookaheadBits);
-constexpr int32_t kACSecondLevel = 1 << (16 - kACLookaheadBits);
-constexpr int32_t kMaxCategory = 15;  // the value tables end here
-
-using huffman_lookup::Extend;
-using huffman_lookup::Lookup;
-
-template <bool Fast>
-inline CodecStatus Refill(CodecContext* context, BitReader& r) {
-  return Fast ? RefillFast(context, r) : RefillGuarded(context, r);
-}
-
-// The S value bits after a code of `length` bits; the code is consumed
-// first, and the buffer refilled, when the two are not all valid.
-template <bool Fast>
-inline CodecStatus TakeValue(CodecContext* context, BitReader& r, int32_t length, int32_t s,
-                             int32_t* value) {
-  if (length + s > r.validBits) {
-    Consume(r, length);
-    const CodecStatus status = Refill<Fast>(context, r);
-    if (status != kCodecOk) return status;
-    length = 0;
-  }
-  *value = Extend((r.bitBuffer << length) >> (32 - s), s);
-  Consume(r, length + s);
-  return kCodecOk;
-}
+using namespace huffman_lookup;
 
 template <bool Fast>
 CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predictor,
                         const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
   BitReader r = context->Reader;
 
-  const int32_t dcEntry = Lookup(dc, r.bitBuffer, kDCLookaheadBits, kDCFirstLevel, kDCSecondLevel);
+  const int32_t dcEntry = LookupDC(dc, r.bitBuffer);
   if (dcEntry & kHuffmanDecodeNoCode) return kCodecBadHuffmanCode;
   const int32_t dcLength = dcEntry >> 8;
   const int32_t category = dcEntry & 0xFF;
@@ -62,7 +34,7 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
   if (status != kCodecOk) return status;
 
   for (int32_t k = 1; k < 64;) {
-    const int32_t entry = Lookup(ac, r.bitBuffer, kACLookaheadBits, kACFirstLevel, kACSecondLevel);
+    const int32_t entry = LookupAC(ac, r.bitBuffer);
     const int32_t length = entry >> 8;
     const int32_t rs = entry & 0xFF;
     const int32_t run = rs >> 4;

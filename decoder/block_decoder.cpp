@@ -8,14 +8,10 @@ using namespace bit_reader_detail;
 
 namespace {
 
-constexpr int32_t kDCFirstLevel = 1 << kDCLookaheadBits;
-constexpr int32_t kACFirstLevel = 1 << kACLookaheadBits;
-constexpr int32_t kDCSecondLevel = 1 << (16 - kDCLookaheadBits);
-constexpr int32_t kACSecondLevel = 1 << (16 - kACLookaheadBits);
-constexpr int32_t kMaxCategory = 15;  // the value tables end here
-
 using huffman_lookup::Extend;
-using huffman_lookup::Lookup;
+using huffman_lookup::kMaxCategory;
+using huffman_lookup::LookupAC;
+using huffman_lookup::LookupDC;
 
 // How a block decoder reads bits. The guarded decoder refills its BitReader
 // after every code, as the format's decoders do, and so does the fast one
@@ -60,8 +56,9 @@ struct WideBits {
   }
 };
 
-// The S value bits after a code of `length` bits; the code is consumed
-// first, and the buffer refilled, when the two are not all valid.
+// The S value bits after a code of `length` bits, as huffman_lookup's
+// TakeValue takes them from a BitReader: the code is consumed first, and the
+// buffer refilled, when the two are not all valid.
 template <class Bits>
 inline CodecStatus TakeValue(CodecContext* context, Bits& bits, int32_t length, int32_t s, int32_t* value) {
   if (length + s > bits.Valid()) {
@@ -80,7 +77,7 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
                         const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac, Bits bits) {
   CodecStatus status = bits.BeforeCode(context);
   if (status != kCodecOk) return status;
-  const int32_t dcEntry = Lookup(dc, bits.Top(), kDCLookaheadBits, kDCFirstLevel, kDCSecondLevel);
+  const int32_t dcEntry = LookupDC(dc, bits.Top());
   if (dcEntry & kHuffmanDecodeNoCode) return kCodecBadHuffmanCode;
   const int32_t dcLength = dcEntry >> 8;
   const int32_t category = dcEntry & 0xFF;
@@ -101,7 +98,7 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
   for (int32_t k = 1; k < 64;) {
     status = bits.BeforeCode(context);
     if (status != kCodecOk) return status;
-    const int32_t entry = Lookup(ac, bits.Top(), kACLookaheadBits, kACFirstLevel, kACSecondLevel);
+    const int32_t entry = LookupAC(ac, bits.Top());
     const int32_t length = entry >> 8;
     const int32_t rs = entry & 0xFF;
     const int32_t run = rs >> 4;

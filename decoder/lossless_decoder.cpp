@@ -18,8 +18,6 @@ namespace {
 
 std::atomic<int32_t> forcedRoute{kLosslessRouteChosen};
 
-constexpr int32_t kFirstLevel = 1 << kDCLookaheadBits;
-constexpr int32_t kSecondLevel = 1 << (16 - kDCLookaheadBits);
 constexpr int32_t kMaxCategory = 16;
 constexpr int32_t kCategory16Difference = 32768;
 constexpr int32_t kSampleMask = 0xFFFF;
@@ -29,7 +27,7 @@ constexpr int32_t kSampleMask = 0xFFFF;
 template <bool TwoLevel>
 inline int32_t LookupDC(const HuffmanDecodeTable* table, uint32_t bits) {
   if (!TwoLevel && (table[bits >> (32 - kDCLookaheadBits)] & kHuffmanDecodeLink)) return kHuffmanDecodeNoCode;
-  return huffman_lookup::Lookup(table, bits, kDCLookaheadBits, kFirstLevel, kSecondLevel);
+  return huffman_lookup::LookupDC(table, bits);
 }
 
 // One difference from the reader copy r: the code, its value bits (the code
@@ -279,7 +277,7 @@ bool FastRouteFits(const CodecContext* context) {
   for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
     const HuffmanDecodeTable* table = DCTableOf(c, c->ScanComponentIndex[k]);
     if (table == nullptr) return false;
-    for (int32_t i = 0; i < kFirstLevel; ++i) {
+    for (int32_t i = 0; i < huffman_lookup::kDCFirstLevel; ++i) {
       if (table[i] & kHuffmanDecodeLink) return false;
     }
   }

@@ -337,6 +337,17 @@ TEST(LosslessDecode, FramesWithoutALosslessLayoutFailAtTheStartWith38) {
   call.width = 2, call.height = 2, call.bitsPerPixel = 24;
   EXPECT_EQ(Decompress(four.bytes(), call).status, kCodecUnknownLayout);
 
+  // A frame gathered over several scans (the first one leaving components
+  // out) would need a sample store: refused, not half decoded.
+  decoder_test::StreamBuilder partial;
+  partial.SOI()
+      .SOF(0xC3, 8, 2, 2, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}})
+      .DHT({{0x00, LosslessDC9.Counts}})
+      .SOS({{1, 0, 0}}, 1, 0, 0, 0)
+      .Raw({0x00, 0x00})
+      .EOI();
+  EXPECT_EQ(Decompress(partial.bytes(), call).status, kCodecNotRecognised);
+
   const Format gray = kFormats[0];
   const Frame frame = MakeFrame(gray, 8, 4);
   const Bytes stream = testframes::CompressBitmap(frame.bitmap, gray.code, 0).bytes;

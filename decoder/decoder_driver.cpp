@@ -22,7 +22,9 @@
 #include "decoder/kernels/crop_rows.h"
 #include "decoder/kernels/from_blocks_select.h"
 #include "decoder/kernels/idct.h"
+#include "decoder/lossless_decoder.h"
 #include "decoder/marker_reader.h"
+#include "decoder/progressive_decoder.h"
 
 namespace {
 
@@ -56,12 +58,6 @@ ptrdiff_t PixelBytes(const CodecContext* context, int32_t n) {
     case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
     default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
   }
-}
-
-// The decode direction's working table of component i.
-const void* DerivedOf(const CodecContext* context, int32_t tableClass, int32_t i) {
-  const TableSlotSet& set = context->TableSlots[tableClass];
-  return set.Derived[2 * set.ComponentSlot[i] + 1];
 }
 
 // Components whose tables are equal share their group's first one.
@@ -130,6 +126,57 @@ CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t re
 }  // namespace
 
 void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
+
+const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
+  const TableSlotSet& set = context->TableSlots[tableClass];
+  return set.Derived[2 * set.ComponentSlot[component] + 1];
+}
+
+bool MCUIsWritten(const CodecContext* context, const int32_t rect[4], int32_t m) {
+  const int32_t mcuLeft = m * context->MCUWidth;
+  return Max(rect[kRectLeft], mcuLeft) < Min(rect[kRectRight], mcuLeft + context->MCUWidth) &&
+         rect[kRectTop] < rect[kRectBottom];
+}
+
+void InverseTransformBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
+                           const DerivedQuantTableDecoder* quant) {
+  if (context->Precision == 12) {
+    InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
+  } else if (context->SIMDLevel >= 2) {
+    InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
+  } else if (context->SIMDLevel == 1) {
+    InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
+  } else {
+    InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
+  }
+}
+
+int32_t BlockSampleBytes(const CodecContext* context) {
+  return context->Precision == 12 || context->SIMDLevel == 0 ? kWideBlockBytes : kNarrowBlockBytes;
+}
+
+void WriteMCU(CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+              uint8_t* const* rows, int32_t m) {
+  CodecContext* c = context;
+  const int32_t mcuLeft = m * c->MCUWidth;
+  const int32_t left = Max(rect[kRectLeft], mcuLeft);
+  const int32_t right = Min(rect[kRectRight], mcuLeft + c->MCUWidth);
+  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
+  const bool direct = left == mcuLeft && right == mcuLeft + c->MCUWidth && rect[kRectTop] == 0 &&
+                      rect[kRectBottom] == c->MCUHeight;
+  const int entries = c->MCUBlocks * 64;
+  if (mode & kBlockFormatWiden) WidenSamples(c->BlockArea, entries);
+  if (mode & kBlockFormatNarrow) NarrowSamples(c->BlockArea, entries);
+  uint8_t* mcuRows[32];
+  for (int32_t i = 0; i < rowCount && i < 32; ++i) mcuRows[i] = rows[i] + PixelBytes(c, left - rect[kRectLeft]);
+  if (direct) {
+    converter(c, c->BlockArea, mcuRows);
+  } else {
+    converter(c, c->BlockArea, c->PaddedRowPointers);
+    const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
+    CopyCroppedRows(c, mcuRows, c->PaddedRowPointers, part);
+  }
+}
 
 CodecStatus BitsPerPixelForLayout(int32_t pixelFormat, const int32_t* componentBits, int32_t* bits,
                                   int32_t pixelCode) {
@@ -222,11 +269,9 @@ CodecStatus StartDecompress(CodecContext* context) {
     return kCodecNotRecognised;
   }
   if (status != kCodecOk) return status;
-  // Progressive, lossless and partial-first-scan images need decoders this
-  // build does not have: refused before a row is written.
-  if ((c->CodecFlags & (kFlagProgressive | kFlagLossless | kFlagCoefficientStore)) != 0 ||
-      c->ScanComponentCount != c->ComponentCount)
-    return kCodecNotRecognised;
+  // A lossless image gathered over several scans needs a sample store the
+  // lossless decoders do not have: refused before a row is written.
+  if ((c->CodecFlags & kFlagLossless) != 0 && c->ScanComponentCount != c->ComponentCount) return kCodecNotRecognised;
 
   if (HasBandTables(c)) {
     c->BandsRemaining = CeilDiv(c->Height, c->BandHeight) * CeilDiv(c->Width, c->BandWidth) - 1;
@@ -262,6 +307,10 @@ CodecStatus StartDecompress(CodecContext* context) {
   status = PlanBands(c);
   if (status != kCodecOk) return status;
   c->MCUsPerChunk = c->ChunkWidth / c->MCUSizeWidth;
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = CheckLosslessLayout(c);
+    if (status != kCodecOk) return status;
+  }
 
   const int32_t components = LayoutComponentCount(c);
   for (int32_t i = 0; i < components; ++i) {
@@ -302,6 +351,15 @@ CodecStatus StartDecompress(CodecContext* context) {
   c->DecoderTaskFreeList = nullptr;
   c->DecoderErrorLock = nullptr;
   c->DecoderFirstError = 0;
+
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = AllocLosslessRowBuffers(c);
+    if (status != kCodecOk) return status;
+  }
+
+  // Progressive: the store is made at the first pass (DecodeScansProgressive).
+  c->CoefficientPosition = 0;
+  c->EOBRun = 0;
 
   if (!(LayoutComponentCount(c) == 3 && (c->CodecFlags & (kFlagPlainConverters | kFlagUntransformedRGB)) == 0))
     c->CodecFlags &= ~kFlagAltColourTransform;
@@ -352,7 +410,9 @@ CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart) 
     }
   }
   if (r.markerSeen) {
-    const bool due = interval != 0 && c->RestartMCUCount % interval == 0;
+    // No marker is due before the scan's first unit, even when its data is
+    // so short that the reader already stopped at the marker after it.
+    const bool due = interval != 0 && c->RestartMCUCount != 0 && c->RestartMCUCount % interval == 0;
     bool read = r.validBits <= 0 || due;
     if (!read && interval == 0 && r.validBits <= 7) {
       const uint32_t ones = r.validBits > 0 ? (1u << r.validBits) - 1 : 0;
@@ -371,6 +431,12 @@ CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart) 
       if (status != kCodecOk) return status;
       ResetDCPredictors(c);
     }
+  }
+  // Without an interval the count only grows: it stops short of overflowing
+  // (a lossless image counts every pixel).
+  if (interval == 0) {
+    if (c->RestartMCUCount < INT_MAX) c->RestartMCUCount += 1;
+    return kCodecOk;
   }
   c->RestartMCUCount += 1;
   if (c->RestartMCUCount > interval) c->RestartMCUCount -= interval;
@@ -394,19 +460,10 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
   if (m >= c->MCUsPerChunk) return kCodecOk;
 
   const bool twelveBit = c->Precision == 12;
-  const bool wide = twelveBit || c->SIMDLevel == 0;
-  const int32_t blockBytes = wide ? kWideBlockBytes : kNarrowBlockBytes;
-  const int32_t width = c->MCUWidth;
-  const int32_t height = c->MCUHeight;
-  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
-  uint8_t* mcuRows[32];
+  const int32_t blockBytes = BlockSampleBytes(c);
+  alignas(16) int16_t coefficients[64];
   for (; m < c->MCUsPerChunk; ++m) {
-    const int32_t mcuLeft = m * width;
-    const int32_t left = Max(rect[kRectLeft], mcuLeft);
-    const int32_t right = Min(rect[kRectRight], mcuLeft + width);
-    const bool written = left < right && rowCount > 0;
-    const bool direct = written && left == mcuLeft && right == mcuLeft + width && rect[kRectTop] == 0 &&
-                        rect[kRectBottom] == height;
+    const bool written = MCUIsWritten(c, rect, m);
 
     BitReader& r = c->Reader;
     // Past its valid bits the reader takes no more bytes until a marker or a
@@ -425,12 +482,12 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
     uint8_t* out = c->BlockArea;
     for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
       const int32_t component = c->ScanComponentIndex[k];
-      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedOf(c, kTableClassDC, component));
-      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedOf(c, kTableClassAC, component));
-      const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedOf(c, kTableClassQuant, component));
+      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
+      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
+      const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
-        alignas(16) int16_t coefficients[64] = {};
+        ClearCoefficientBlock(coefficients);
         if (twelveBit) {
           status = DecodeBlock12(c, coefficients, predictor, dc, ac);
         } else if (r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {
@@ -439,32 +496,10 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
           status = DecodeBlockChecked(c, coefficients, predictor, dc, ac);
         }
         if (status != kCodecOk) return RestartFailure(c, status, m, true);
-        if (twelveBit) {
-          InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
-        } else if (written) {
-          if (c->SIMDLevel >= 2) {
-            InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
-          } else if (c->SIMDLevel == 1) {
-            InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
-          } else {
-            InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
-          }
-        }
+        if (twelveBit || written) InverseTransformBlock(c, coefficients, out, quant);
       }
     }
-    if (!written) continue;
-
-    const int entries = c->MCUBlocks * 64;
-    if (mode & kBlockFormatWiden) WidenSamples(c->BlockArea, entries);
-    if (mode & kBlockFormatNarrow) NarrowSamples(c->BlockArea, entries);
-    for (int32_t i = 0; i < rowCount; ++i) mcuRows[i] = rows[i] + PixelBytes(c, left - rect[kRectLeft]);
-    if (direct) {
-      converter(c, c->BlockArea, mcuRows);
-    } else {
-      converter(c, c->BlockArea, c->PaddedRowPointers);
-      const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
-      CopyCroppedRows(c, mcuRows, c->PaddedRowPointers, part);
-    }
+    if (written) WriteMCU(c, converter, mode, rect, rows, m);
   }
   return kCodecOk;
 }
@@ -492,7 +527,15 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows) {
       rect[kRectRight] = right - chunkX;
       rect[kRectBottom] = bottom - y0;
     }
-    const CodecStatus status = DecodeMCURowBaseline(c, rect, c->RowPointers);
+    CodecStatus status;
+    if ((c->CodecFlags & kFlagLossless) != 0) {
+      status = DecodeLosslessChunk(c, chunkX, rect, c->RowPointers);
+    } else if ((c->CodecFlags & kFlagProgressive) != 0) {
+      status = c->CodecState == kCodecOutputPass ? OutputProgressiveRows(c, rect, c->RowPointers, 0, 0)
+                                                 : DecodeScansProgressive(c, rect, c->RowPointers);
+    } else {
+      status = DecodeMCURowBaseline(c, rect, c->RowPointers);
+    }
     if (status != kCodecOk) return status;
     if (c->DataEnded || c->NextScanRead) return kCodecOk;
   }
@@ -558,17 +601,23 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
     return kCodecOk;
   }
   const int32_t* region = c->DecodeRegion;
+  const bool progressive = (c->CodecFlags & kFlagProgressive) != 0;
   for (;;) {
     if (c->BandLeft == 0 && c->BandTop == 0) {
-      c->OutputThisPass = 1;
-      c->PassStart = 0;
+      if (progressive && c->CodecState == kCodecDecoding) {
+        c->PassStart = 1;
+        c->OutputThisPass = c->ScanDisplayRequest;
+      } else {
+        c->OutputThisPass = 1;
+        c->PassStart = 0;
+      }
     }
     rect[kRectLeft] = Max(c->BandLeft, region[kRectLeft]);
     rect[kRectTop] = Max(c->BandTop, region[kRectTop]);
     rect[kRectRight] = Min(c->BandRight, region[kRectRight]);
     rect[kRectBottom] = Min(c->BandBottom, region[kRectBottom]);
     const bool wrote = rect[kRectLeft] < rect[kRectRight] && rect[kRectTop] < rect[kRectBottom];
-    if (!wrote) {
+    if (!wrote && !progressive) {
       if (c->BandTop >= region[kRectBottom]) {
         // Nothing further is wanted.
         c->CodecState = kCodecIdle;
@@ -593,7 +642,10 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
       }
       int32_t next = NextBand(c);
       if ((c->DataEnded || c->NextScanRead) &&
-          !(((c->CodecFlags & kFlagPadBandColumns) != 0 && c->BandCount != 1) || c->PendingFillMCUs != 0))
+          !(((c->CodecFlags & kFlagPadBandColumns) != 0 && c->BandCount != 1) ||
+            (c->RegionTop > c->MCUSizeHeight && progressive && c->OutputThisPass &&
+             c->CodecState == kCodecOutputPass) ||
+            c->PendingFillMCUs != 0))
         next = kNextStepImageDone;
       if (next == kNextStepNewBand) {
         if (!HasBandTables(c) || c->BandIndex >= c->BandCount) {
@@ -605,6 +657,19 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
           c->CodecState = kCodecIdle;
           return status;
         }
+      } else if (next == kNextStepImageDone && progressive && c->CodecState == kCodecDecoding) {
+        // A scan pass is finished: the next scan's pass, or the output pass.
+        int32_t complete = 0;
+        status = EndProgressiveScanPass(c, rect[kRectBottom], &complete);
+        if (status != kCodecOk) {
+          c->CodecState = kCodecIdle;
+          return status;
+        }
+        if (complete && c->PassStart) {
+          rect[kRectLeft] = 1;
+          rect[kRectRight] = 0;
+        }
+        return kCodecOk;
       } else if (next == kNextStepImageDone) {
         c->CodecState = kCodecIdle;
         if (!wrote) {

@@ -322,8 +322,7 @@ void MediaUtilSeeds() {
 using Bytes = std::vector<uint8_t>;
 
 testframes::Image Photo(int w, int h, bool gray = false) {
-  static const testframes::Image photo = testframes::Astronaut();
-  const testframes::Image tile = testframes::MirrorTile(photo, w, h);
+  const testframes::Image tile = testframes::AstronautTiled(w, h);
   return gray ? testframes::ToGray(tile) : tile;
 }
 

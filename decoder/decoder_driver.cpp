@@ -23,6 +23,7 @@
 #include "decoder/kernels/from_blocks_select.h"
 #include "decoder/kernels/idct.h"
 #include "decoder/marker_reader.h"
+#include "decoder/worker_pool.h"
 
 namespace {
 
@@ -102,8 +103,10 @@ bool PositionInsideBand(const CodecContext* c) {
          c->RegionBottom <= c->BandBottom;
 }
 
-// The rule of a block decoder's or the marker step's failure inside a
-// sequential scan.
+}  // namespace
+
+void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
+
 CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t resume, bool fromBlock) {
   const bool tolerant = (context->CodecFlags2 & kFlag2TolerateCorruptData) != 0;
   if (fromBlock) {
@@ -126,10 +129,6 @@ CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t re
   }
   return kCodecRestartOutOfSequence;
 }
-
-}  // namespace
-
-void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
 
 CodecStatus BitsPerPixelForLayout(int32_t pixelFormat, const int32_t* componentBits, int32_t* bits,
                                   int32_t pixelCode) {
@@ -295,13 +294,8 @@ CodecStatus StartDecompress(CodecContext* context) {
   region[kRectRight] = Min(region[kRectRight], c->Width);
   region[kRectBottom] = Min(region[kRectBottom], c->Height);
 
-  // Threads are asked for with CodecFlags2 0x4000; this build decodes on
-  // the caller's thread.
-  c->DecoderRegionList = nullptr;
-  c->DecoderPool = nullptr;
-  c->DecoderTaskFreeList = nullptr;
-  c->DecoderErrorLock = nullptr;
-  c->DecoderFirstError = 0;
+  status = StartDecoderThreads(c);
+  if (status != kCodecOk) return status;
 
   if (!(LayoutComponentCount(c) == 3 && (c->CodecFlags & (kFlagPlainConverters | kFlagUntransformedRGB)) == 0))
     c->CodecFlags &= ~kFlagAltColourTransform;
@@ -488,7 +482,8 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows) {
       rect[kRectRight] = right - chunkX;
       rect[kRectBottom] = bottom - y0;
     }
-    const CodecStatus status = DecodeMCURowBaseline(c, rect, c->RowPointers);
+    const CodecStatus status = c->DecoderPool != nullptr ? QueueIDCTAndConvertTask(c, y0, chunkX, rect, c->RowPointers)
+                                                         : DecodeMCURowBaseline(c, rect, c->RowPointers);
     if (status != kCodecOk) return status;
     if (c->DataEnded || c->NextScanRead) return kCodecOk;
   }
@@ -546,7 +541,9 @@ CodecStatus SkipBandsToRegion(CodecContext* context) {
   return EnterBand(c);
 }
 
-CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t rect[4]) {
+namespace {
+
+CodecStatus DecompressRowsOfPlan(CodecContext* context, uint8_t* const* rows, int32_t rect[4]) {
   CodecContext* c = context;
   if (c->CodecState != kCodecDecoding && c->CodecState != kCodecOutputPass) {
     rect[kRectLeft] = 1;
@@ -602,6 +599,7 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
           return status;
         }
       } else if (next == kNextStepImageDone) {
+        EndDecoderWork(c);
         c->CodecState = kCodecIdle;
         if (!wrote) {
           rect[kRectLeft] = 1;
@@ -615,6 +613,18 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
       break;
     }
   }
+}
+
+}  // namespace
+
+CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t rect[4]) {
+  const CodecStatus status = DecompressRowsOfPlan(context, rows, rect);
+  // Rows are reported written, or the decode ends, only once the tasks that
+  // write them have run.
+  const CodecStatus tasks = FinishQueuedTasks(context);
+  if (status != kCodecOk || tasks == kCodecOk) return status;
+  context->CodecState = kCodecIdle;
+  return tasks;
 }
 
 // --- The fill pattern --------------------------------------------------------

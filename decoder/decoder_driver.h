@@ -43,6 +43,10 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows);
 CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], uint8_t* const* rows);
 // Restart bookkeeping, fill bytes and markers before an MCU.
 CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart);
+// The rule of a failure inside a sequential scan at MCU `mcu` of the chunk
+// (a block decoder's when fromBlock, else the marker step's): -806 with
+// ResumeMCU set where decoding can go on, else the status unchanged.
+CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t mcu, bool fromBlock);
 // A fresh input window and bit buffer for a scan; predictors and restart
 // state reset.
 CodecStatus StartScanDecoding(CodecContext* context);

@@ -275,7 +275,7 @@ CodecStatus CJPEGThreadPool::Start(int32_t workers) {
   if (n < 0 || workers_ != nullptr || workEvent_ == nullptr || idleEvent_ == nullptr) return kCodecOutOfMemory;
   SetEvent(idleEvent_);
   outstanding_ = 0;
-  workers_ = new (std::nothrow) CJPEGThread*[static_cast<size_t>(n)]();
+  workers_ = static_cast<CJPEGThread**>(CodecAllocZeroed(static_cast<size_t>(n), sizeof(CJPEGThread*)));
   if (workers_ == nullptr) return kCodecOutOfMemory;
   // Counted only once the array exists, so a failed start leaves none to touch.
   count_ = n;
@@ -401,7 +401,7 @@ void CJPEGThreadPool::DestroyWorkers(int32_t count) {
     delete workers_[i];
     workers_[i] = nullptr;
   }
-  delete[] workers_;
+  CodecFree(workers_);
   workers_ = nullptr;
   count_ = 0;
 }
@@ -484,51 +484,26 @@ CodecStatus FirstError(CodecContext* context) {
   return context->DecoderFirstError;
 }
 
-CodecStatus QueueIDCTAndConvertTask(CodecContext* context, int32_t yOrigin, int32_t xOrigin, const int32_t rect[4],
-                                    uint8_t* const* rows) {
-  CodecContext* c = context;
-  int32_t position = 0;
-  if (c->PendingFillMCUs != 0) {
-    position = c->ResumeMCU + c->PendingFillMCUs;
-    int32_t rowDone = 0;
-    const CodecStatus status = FillUndecodedMCURows(c, const_cast<uint8_t* const*>(rows), rect, &rowDone);
-    if (status != kCodecOk) return status;
-  }
-  if (position >= c->MCUsPerChunk) return FirstError(c);
+namespace {
 
-  ChunkTaskValues values;
-  values.yOrigin = yOrigin;
-  values.xOrigin = xOrigin;
-  std::memcpy(values.rect, rect, sizeof values.rect);
-  std::memcpy(values.rows, rows, sizeof values.rows);
-  values.firstMCU = values.endMCU = position;
-  values.bufferBytes = TaskBufferBytes(c);
-  CIDCTAndConvertTask* task = c->DecoderTaskFreeList->Acquire(values);
-  if (task == nullptr) return kCodecOutOfMemory;
-  if (task->coefficients == nullptr) {
-    delete task;
-    return kCodecOutOfMemory;
-  }
-  const CodecStatus status = DecodeMCURowsToTask(c, &position, task->coefficients);
-  task->values.endMCU = position;
-  // The MCUs decoded before a failure are written, as the serial decoder writes them.
-  if (position > task->values.firstMCU) {
-    c->DecoderPool->AddTask(task);
-  } else {
-    c->DecoderTaskFreeList->Release(task);
-  }
-  if (status != kCodecOk) return status;
-  return FirstError(c);
-}
-
-CodecStatus DecodeMCURowsToTask(CodecContext* context, int32_t* position, int16_t* buffer) {
+// The MCUs from *position to the end of the chunk into buffer. With
+// stopAtMarker, stops before a marker is read once it holds an MCU (*split
+// then set): a marker may bring tables that the held MCUs must not meet.
+CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* buffer, bool stopAtMarker,
+                            bool* split) {
   CodecContext* c = context;
   BitReader& r = c->Reader;
   const bool twelveBit = c->Precision == 12;
-  int32_t m = *position;
+  const int32_t first = *position;
+  int32_t m = first;
+  *split = false;
   for (; m < c->MCUsPerChunk; ++m, buffer += c->MCUCoefficients) {
     if (r.validBits < 0 && r.endOfData == kInputLastWindow) {
       c->DataEnded = 1;
+      break;
+    }
+    if (stopAtMarker && r.markerSeen && m > first) {
+      *split = true;
       break;
     }
     CodecStatus status = ProcessRestartAndMarkers(c, m == 0 ? 1 : 0);
@@ -561,6 +536,52 @@ CodecStatus DecodeMCURowsToTask(CodecContext* context, int32_t* position, int16_
   }
   *position = m;
   return kCodecOk;
+}
+
+}  // namespace
+
+CodecStatus QueueIDCTAndConvertTask(CodecContext* context, int32_t yOrigin, int32_t xOrigin, const int32_t rect[4],
+                                    uint8_t* const* rows) {
+  CodecContext* c = context;
+  int32_t position = 0;
+  if (c->PendingFillMCUs != 0) {
+    position = c->ResumeMCU + c->PendingFillMCUs;
+    int32_t rowDone = 0;
+    const CodecStatus status = FillUndecodedMCURows(c, const_cast<uint8_t* const*>(rows), rect, &rowDone);
+    if (status != kCodecOk) return status;
+  }
+  ChunkTaskValues values;
+  values.yOrigin = yOrigin;
+  values.xOrigin = xOrigin;
+  std::memcpy(values.rect, rect, sizeof values.rect);
+  std::memcpy(values.rows, rows, sizeof values.rows);
+  values.bufferBytes = TaskBufferBytes(c);
+  // One task per chunk, or more when a marker stands inside the chunk.
+  bool split = position < c->MCUsPerChunk;
+  while (split) {
+    values.firstMCU = values.endMCU = position;
+    CIDCTAndConvertTask* task = c->DecoderTaskFreeList->Acquire(values);
+    if (task == nullptr) return kCodecOutOfMemory;
+    if (task->coefficients == nullptr) {
+      delete task;
+      return kCodecOutOfMemory;
+    }
+    const CodecStatus status = DecodeChunkMCUs(c, &position, task->coefficients, true, &split);
+    task->values.endMCU = position;
+    // The MCUs decoded before a failure are written, as the serial decoder writes them.
+    if (position > task->values.firstMCU) {
+      c->DecoderPool->AddTask(task);
+    } else {
+      c->DecoderTaskFreeList->Release(task);
+    }
+    if (status != kCodecOk) return status;
+  }
+  return FirstError(c);
+}
+
+CodecStatus DecodeMCURowsToTask(CodecContext* context, int32_t* position, int16_t* buffer) {
+  bool split = false;
+  return DecodeChunkMCUs(context, position, buffer, false, &split);
 }
 
 CodecStatus IDCTAndConvertRows(CodecContext* context, int32_t yOrigin, int32_t xOrigin, const int32_t rect[4],

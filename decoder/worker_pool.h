@@ -92,7 +92,8 @@ class CJPEGThreadPool;
 class CJPEGThread : public cThread {
  public:
   CJPEGThread(CJPEGThreadPool* pool, CodecContext* context) : pool_(pool), context_(context) {}
-  ~CJPEGThread() override = default;
+  // The thread is stopped before this part of the object goes: it runs Run.
+  ~CJPEGThread() override { cThread::Stop(); }
   // Takes and runs tasks until the end of the work (0) or a task's error.
   CodecStatus Run() override;
 

@@ -34,6 +34,12 @@ class CountingHeap {
     return live_.size();
   }
   size_t Allocations() const { return Read(allocations_); }
+  // Releases of blocks the heap held.
+  size_t Releases() const { return Read(releases_); }
+  bool Holds(void* block) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return live_.count(block) != 0;
+  }
   size_t BadReleases() const { return Read(badReleases_); }
   size_t LiveBytes() const { return Read(liveBytes_); }
   // The most bytes held at once since the heap was made or the peak reset.
@@ -82,6 +88,7 @@ class CountingHeap {
     }
     heap.liveBytes_ -= found->second;
     heap.live_.erase(found);
+    ++heap.releases_;
     std::free(block);
   }
 
@@ -90,6 +97,7 @@ class CountingHeap {
   mutable std::mutex lock_;
   std::map<void*, size_t> live_;
   size_t allocations_ = 0;
+  size_t releases_ = 0;
   size_t badReleases_ = 0;
   size_t liveBytes_ = 0;
   size_t peakBytes_ = 0;

@@ -184,7 +184,10 @@ void* MemDup(const void* source, size_t n) {
 
 CodecStatus MakeTempFileName(WCHAR* buffer) {
   if (buffer == nullptr) return kCodecOutOfMemory;
-  const DWORD length = GetTempPathW(kTempPathChars, buffer);
+  // GetTempFileNameW is not documented to allow its folder and its result in
+  // one buffer: the folder gets its own.
+  WCHAR folder[kTempPathChars];
+  const DWORD length = GetTempPathW(kTempPathChars, folder);
   if (length == 0 || length >= static_cast<DWORD>(kTempPathChars)) return kCodecOutOfMemory;
-  return GetTempFileNameW(buffer, kTempFilePrefix, 0, buffer) != 0 ? kCodecOk : kCodecOutOfMemory;
+  return GetTempFileNameW(folder, kTempFilePrefix, 0, buffer) != 0 ? kCodecOk : kCodecOutOfMemory;
 }

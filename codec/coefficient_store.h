@@ -84,7 +84,7 @@ CodecStatus CreateCoefficientBuffer(CodecContext* context, int32_t mode);
 void* MemDup(const void* source, size_t n);
 
 // A new, empty, unique file in the system's folder for temporary files, its
-// name (at most kTempPathChars characters) in `buffer`: GetTempPathW into the
-// buffer, then GetTempFileNameW with kTempFilePrefix and number 0 into the
-// same buffer. 0, or -1 when either call fails (the buffer is then undefined).
+// name (at most kTempPathChars characters) in `buffer`: GetTempPathW, then
+// GetTempFileNameW with kTempFilePrefix and number 0 into the buffer. 0, or
+// -1 when either call fails (the buffer is then undefined).
 CodecStatus MakeTempFileName(WCHAR* buffer);

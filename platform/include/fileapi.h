@@ -5,7 +5,9 @@
 // MJPEG_DRIVE_ROOT or, without it, /tmp/mjpeg-drives-<uid>; the drive folder
 // is created on first use. A path without a drive that starts with "\" is on
 // drive c; other relative paths stay relative to the working directory.
-// Share modes are enforced among the handles of the process.
+// Share modes are enforced among the handles of the process. The read-only
+// attribute is the file's lack of write permission: such a file opens for
+// reading only and is not deleted.
 #pragma once
 #include <minwinbase.h>
 
@@ -30,6 +32,7 @@
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
 
 extern "C" {
 WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -43,10 +46,21 @@ WINBASEAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 WINBASEAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 WINBASEAPI BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
+// With lpDistanceToMoveHigh null the distance is 32-bit signed and the new
+// position must fit 32 bits; otherwise the two form a 64-bit distance and
+// the high half of the new position comes back through it. A position before
+// the start fails with ERROR_NEGATIVE_SEEK, the pointer unmoved.
+WINBASEAPI DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                                       DWORD dwMoveMethod);
+// The file ends at the handle's pointer, cut or extended (with zeros); the
+// handle needs write access.
+WINBASEAPI BOOL WINAPI SetEndOfFile(HANDLE hFile);
 WINBASEAPI BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                                         DWORD dwMoveMethod);
 WINBASEAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 WINBASEAPI DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
+// Only the read-only attribute is kept; the others are accepted and dropped.
+WINBASEAPI BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 WINBASEAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 WINBASEAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName);
 WINBASEAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);

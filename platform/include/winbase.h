@@ -20,6 +20,10 @@
 #include <stringapiset.h>
 #include <libloaderapi.h>
 
+// CreateFileW: the file goes when the last handle to it closes; until then
+// other opens must share delete, and after this handle closes none succeeds.
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
+
 extern "C" {
 // nNumber x nNumerator / nDenominator through a 64-bit product, rounded to the
 // nearest integer (halves away from zero); -1 for a zero divisor or a result

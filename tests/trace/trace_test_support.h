@@ -99,7 +99,10 @@ class TraceScratchFolder {
         if (name == L"." || name == L"..") continue;
         std::wstring path = folder + L"\\" + name;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-        else DeleteFileW(path.c_str());
+        else {
+          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only file is not deleted
+          DeleteFileW(path.c_str());
+        }
       } while (FindNextFileW(find, &entry));
       FindClose(find);
     }

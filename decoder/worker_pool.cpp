@@ -130,6 +130,8 @@ int cThread::Start() {
   if (thread_ != nullptr) return 0;
   // Without an exit event nobody could wait for the thread.
   if (exitEvent_ == nullptr) return 0;
+  // A thread started again after a stop must be waited for anew.
+  ResetEvent(exitEvent_);
   procedure_ = &cThread::ThreadProc;
   startEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE thread = nullptr;

@@ -17,6 +17,7 @@
 #include "decoder/decoder_driver.h"
 #include "decoder/decompress_entry.h"
 #include "decoder/worker_pool.h"
+#include "decoder_test_support.h"
 #include "decompress_test_support.h"
 #include "tests/codec/driver/test_frames.h"
 #include "tests/codec/tables/counting_heap.h"
@@ -209,6 +210,34 @@ TEST(WorkerPool, EntryWithThreadsAllowedDecodesAsWithout) {
   const decompress_test::Result threaded = decompress_test::Decompress(stream, call);
   EXPECT_EQ(threaded.status, kCodecImageComplete);
   EXPECT_TRUE(threaded.bitmap == single.bitmap);
+}
+
+// 12-bit samples: the tasks' 12-bit inverse DCT, into 16-bit words and 12-bit pairs.
+TEST(WorkerPool, TwelveBitImageDecodesAsWithoutThreads) {
+  const int32_t width = 40, height = 24;  // 5 x 3 blocks
+  std::vector<decoder_test::Coefficients> blocks(15);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    blocks[i] = {};
+    const int32_t n = static_cast<int32_t>(i);
+    blocks[i][0] = 8 * (n * 37 % 200 - 100);  // DC differences within the tables' categories
+    blocks[i][1] = 40 - n * 9;
+    blocks[i][5] = n % 4 * 30;
+  }
+  decoder_test::StreamBuilder b;
+  b.SOI().DQT(0, 1).SOF(0xC1, 12, height, width, {{1, 1, 1, 0}}).StandardDHT().SOS({{1, 0, 0}});
+  b.Raw(decoder_test::EncodeBlocks(blocks, AnnexKLuminanceDC.Counts, AnnexKLuminanceAC.Counts)).EOI();
+  for (const int32_t bits : {16, 12}) {
+    AtEveryLevel([&](int level) {
+      decompress_test::Call call{width, height, bits};
+      const decompress_test::Result single = decompress_test::Decompress(b.bytes(), call);
+      ASSERT_EQ(single.status, kCodecImageComplete);
+      Seams seams(4);
+      call.options = kDecompressAllowThreads;
+      const decompress_test::Result threaded = decompress_test::Decompress(b.bytes(), call);
+      EXPECT_EQ(threaded.status, kCodecImageComplete);
+      EXPECT_TRUE(threaded.bitmap == single.bitmap) << bits << " bits, level " << level;
+    });
+  }
 }
 
 TEST(WorkerPool, NoPoolWithoutTheFlagOnOneProcessorOrForProgressiveAndLossless) {

@@ -32,7 +32,8 @@ CodecStatus StartDecompress(CodecContext* context);
 // Decodes the next band buffer. rows holds one pointer per image row, each
 // at the band buffer's left column. On 0, rect is the part written by this
 // call; left >= right means the image is finished. -806 leaves the state as
-// it was; any other error ends the decode (state 0).
+// it was; any other error ends the decode (state 0). With a worker pool, the
+// tasks queued by the call have run when it returns.
 CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t rect[4]);
 
 // The current MCU row of the current band buffer, chunk by chunk.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "codec/block_coder.h"  // kMarkerRST0
 #include "codec/codec_heap.h"
 #include "codec/encoder_driver.h"  // kRectLeft .. kRectBottom
 #include "codec/kernels/derived_tables.h"
@@ -489,8 +490,9 @@ CodecStatus FirstError(CodecContext* context) {
 namespace {
 
 // The MCUs from *position to the end of the chunk into buffer. With
-// stopAtMarker, stops before a marker is read once it holds an MCU (*split
-// then set): a marker may bring tables that the held MCUs must not meet.
+// stopAtMarker, stops before a marker other than RSTn is read once it holds
+// an MCU (*split then set): the marker may bring tables that the held MCUs
+// must not meet.
 CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* buffer, bool stopAtMarker,
                             bool* split) {
   CodecContext* c = context;
@@ -504,7 +506,10 @@ CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* b
       c->DataEnded = 1;
       break;
     }
-    if (stopAtMarker && r.markerSeen && m > first) {
+    // A restart marker brings no tables; any other marker (or one not in
+    // view) may, so the held MCUs are queued before it is read.
+    if (stopAtMarker && r.markerSeen && m > first &&
+        !(r.readPointer < r.windowEnd && (*r.readPointer & 0xF8) == kMarkerRST0)) {
       *split = true;
       break;
     }

@@ -198,6 +198,37 @@ TEST(WorkerPool, BitmapEqualsTheSingleThreadedOneAtEveryProcessorCount) {
   }
 }
 
+// Restart markers inside the chunks, and a restart out of sequence that the
+// tolerant entry passes over: the same bitmap with and without workers.
+TEST(WorkerPool, RestartIntervalsGiveTheSingleThreadedBitmap) {
+  const int32_t width = 120, height = 56;
+  for (const int32_t interval : {1, 3, 7}) {
+    CompressTestSettings restarts = {};
+    restarts.RestartInterval = interval;
+    SetCompressTestSettings(&restarts);
+    Bytes stream = Encode(Photo(width, height), kFormatCode420);
+    SetCompressTestSettings(nullptr);
+    for (const bool outOfSequence : {false, true}) {
+      if (outOfSequence) {
+        size_t rst = 0;
+        while (rst + 1 < stream.size() && !(stream[rst] == 0xFF && stream[rst + 1] == 0xD3)) ++rst;
+        ASSERT_LT(rst + 1, stream.size());
+        stream[rst + 1] = 0xD6;
+      }
+      decompress_test::Call call{width, height, 24};
+      call.formatCode = -10;
+      call.options = kDecompressTolerateCorrupt;
+      const decompress_test::Result single = decompress_test::Decompress(stream, call);
+      ASSERT_EQ(single.status, kCodecImageComplete);
+      Seams seams(4);
+      call.options |= kDecompressAllowThreads;
+      const decompress_test::Result threaded = decompress_test::Decompress(stream, call);
+      EXPECT_EQ(threaded.status, kCodecImageComplete);
+      EXPECT_TRUE(threaded.bitmap == single.bitmap) << "interval " << interval << " " << outOfSequence;
+    }
+  }
+}
+
 // Through the entry too, with its row table and field handling.
 TEST(WorkerPool, EntryWithThreadsAllowedDecodesAsWithout) {
   const Bytes stream = Encode(Photo(150, 90), kFormatCode420);

@@ -30,9 +30,6 @@ namespace {
 constexpr int32_t kNoBandBudget = 0x7FFFFFFF;
 // Components of each InputPixelFormat index 0..11 whose bits make up a pixel.
 constexpr int32_t kPixelFormatComponents[12] = {1, 3, 3, 3, 3, 4, 1, 1, 3, 1, 1, 0};
-// Bytes of one block of samples: 32-bit and 16-bit.
-constexpr int32_t kWideBlockBytes = 256;
-constexpr int32_t kNarrowBlockBytes = 128;
 
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
@@ -48,21 +45,6 @@ int32_t LayoutComponentCount(const CodecContext* context) {
   return IsValidLayoutIndex(context->SamplingLayoutIndex)
              ? context->LayoutComponentCounts[context->SamplingLayoutIndex]
              : 0;
-}
-
-// Bytes of n pixels of the working pixel code.
-ptrdiff_t PixelBytes(const CodecContext* context, int32_t n) {
-  switch (context->PixelCode) {
-    case 11: return (3 * static_cast<ptrdiff_t>(n) + 1) / 2;
-    case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
-    default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
-  }
-}
-
-// The decode direction's working table of component i.
-const void* DerivedOf(const CodecContext* context, int32_t tableClass, int32_t i) {
-  const TableSlotSet& set = context->TableSlots[tableClass];
-  return set.Derived[2 * set.ComponentSlot[i] + 1];
 }
 
 // Components whose tables are equal share their group's first one.
@@ -106,6 +88,57 @@ bool PositionInsideBand(const CodecContext* c) {
 }  // namespace
 
 void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
+
+ptrdiff_t OutputPixelBytes(const CodecContext* context, int32_t n) {
+  switch (context->PixelCode) {
+    case 11: return (3 * static_cast<ptrdiff_t>(n) + 1) / 2;
+    case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
+    default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
+  }
+}
+
+const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
+  const TableSlotSet& set = context->TableSlots[tableClass];
+  return set.Derived[2 * set.ComponentSlot[component] + 1];
+}
+
+int32_t SampleBlockBytes(const CodecContext* context) {
+  return context->Precision == 12 || context->SIMDLevel == 0 ? 256 : 128;
+}
+
+void InverseDCTBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
+                     const DerivedQuantTableDecoder* quant) {
+  if (context->Precision == 12) {
+    InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
+  } else if (context->SIMDLevel >= 2) {
+    InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
+  } else if (context->SIMDLevel == 1) {
+    InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
+  } else {
+    InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
+  }
+}
+
+void ConvertDecodedMCU(const CodecContext* context, int32_t mode, FromBlocksConverter converter, uint8_t* blocks,
+                       uint8_t* const* rows, const int32_t rect[4], int32_t mcuLeft, int32_t left, int32_t right,
+                       uint8_t* const* workRows) {
+  const CodecContext* c = context;
+  const int entries = c->MCUBlocks * 64;
+  if (mode & kBlockFormatWiden) WidenSamples(blocks, entries);
+  if (mode & kBlockFormatNarrow) NarrowSamples(blocks, entries);
+  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
+  uint8_t* mcuRows[32];
+  for (int32_t i = 0; i < rowCount; ++i) mcuRows[i] = rows[i] + OutputPixelBytes(c, left - rect[kRectLeft]);
+  const bool direct = left == mcuLeft && right == mcuLeft + c->MCUWidth && rect[kRectTop] == 0 &&
+                      rect[kRectBottom] == c->MCUHeight;
+  if (direct) {
+    converter(c, blocks, mcuRows);
+  } else {
+    converter(c, blocks, workRows);
+    const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
+    CopyCroppedRows(c, mcuRows, workRows, part);
+  }
+}
 
 CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t resume, bool fromBlock) {
   const bool tolerant = (context->CodecFlags2 & kFlag2TolerateCorruptData) != 0;
@@ -388,19 +421,14 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
   if (m >= c->MCUsPerChunk) return kCodecOk;
 
   const bool twelveBit = c->Precision == 12;
-  const bool wide = twelveBit || c->SIMDLevel == 0;
-  const int32_t blockBytes = wide ? kWideBlockBytes : kNarrowBlockBytes;
+  const int32_t blockBytes = SampleBlockBytes(c);
   const int32_t width = c->MCUWidth;
-  const int32_t height = c->MCUHeight;
   const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
-  uint8_t* mcuRows[32];
   for (; m < c->MCUsPerChunk; ++m) {
     const int32_t mcuLeft = m * width;
     const int32_t left = Max(rect[kRectLeft], mcuLeft);
     const int32_t right = Min(rect[kRectRight], mcuLeft + width);
     const bool written = left < right && rowCount > 0;
-    const bool direct = written && left == mcuLeft && right == mcuLeft + width && rect[kRectTop] == 0 &&
-                        rect[kRectBottom] == height;
 
     BitReader& r = c->Reader;
     if (r.validBits < 0 && r.endOfData == kInputLastWindow) {
@@ -415,9 +443,10 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
     uint8_t* out = c->BlockArea;
     for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
       const int32_t component = c->ScanComponentIndex[k];
-      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedOf(c, kTableClassDC, component));
-      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedOf(c, kTableClassAC, component));
-      const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedOf(c, kTableClassQuant, component));
+      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
+      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
+      const auto* quant =
+          static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
         alignas(16) int16_t coefficients[64] = {};
@@ -429,32 +458,11 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
           status = DecodeBlockChecked(c, coefficients, predictor, dc, ac);
         }
         if (status != kCodecOk) return RestartFailure(c, status, m, true);
-        if (twelveBit) {
-          InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
-        } else if (written) {
-          if (c->SIMDLevel >= 2) {
-            InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
-          } else if (c->SIMDLevel == 1) {
-            InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
-          } else {
-            InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
-          }
-        }
+        // At 8 bits the transform is skipped for an MCU outside the region.
+        if (twelveBit || written) InverseDCTBlock(c, coefficients, out, quant);
       }
     }
-    if (!written) continue;
-
-    const int entries = c->MCUBlocks * 64;
-    if (mode & kBlockFormatWiden) WidenSamples(c->BlockArea, entries);
-    if (mode & kBlockFormatNarrow) NarrowSamples(c->BlockArea, entries);
-    for (int32_t i = 0; i < rowCount; ++i) mcuRows[i] = rows[i] + PixelBytes(c, left - rect[kRectLeft]);
-    if (direct) {
-      converter(c, c->BlockArea, mcuRows);
-    } else {
-      converter(c, c->BlockArea, c->PaddedRowPointers);
-      const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
-      CopyCroppedRows(c, mcuRows, c->PaddedRowPointers, part);
-    }
+    if (written) ConvertDecodedMCU(c, mode, converter, c->BlockArea, rows, rect, mcuLeft, left, right, c->PaddedRowPointers);
   }
   return kCodecOk;
 }

@@ -9,10 +9,14 @@
 // and sequential images whose first scan leaves components out, are refused
 // by StartDecompress with -9, before any row is written.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/codec_context.h"
 #include "codec/encoder_driver.h"  // kRectLeft .. kRectBottom
+#include "decoder/kernels/from_blocks_common.h"  // FromBlocksConverter
+
+struct DerivedQuantTableDecoder;
 
 // CodecState values of the decoder.
 enum : int32_t {
@@ -74,6 +78,26 @@ CodecStatus FillUndecodedMCURows(CodecContext* context, uint8_t* const* rows, co
 void FillMCURuns(const CodecContext* context, uint8_t* const* rows, int64_t offset, int32_t mcus, int32_t rowCount);
 // count runs of length bytes from value, inverting it after each run.
 void FillAlternatingRuns(uint8_t* destination, int32_t count, int32_t length, uint8_t value);
+
+// The pieces of an MCU's output that the baseline decoder and the worker
+// tasks share.
+// Bytes of n pixels of the working pixel code (codes 10 and 11 by halves).
+ptrdiff_t OutputPixelBytes(const CodecContext* context, int32_t n);
+// The decode direction's working table of a component (Quant, DC or AC class).
+const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component);
+// Bytes of one block of inverse-DCT samples: 256 (32-bit) at precision 12 or
+// SIMDLevel 0, else 128 (16-bit).
+int32_t SampleBlockBytes(const CodecContext* context);
+// The inverse DCT of the context's precision and level.
+void InverseDCTBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
+                     const DerivedQuantTableDecoder* quant);
+// Brings the MCU's samples to the converter's width (mode) and converts them:
+// straight into rows when the MCU's columns left..right are its whole width
+// and rect covers its rows, else into workRows (32 rows of 128 bytes) and the
+// visible part copied. rows start at rect's left column.
+void ConvertDecodedMCU(const CodecContext* context, int32_t mode, FromBlocksConverter converter, uint8_t* blocks,
+                       uint8_t* const* rows, const int32_t rect[4], int32_t mcuLeft, int32_t left, int32_t right,
+                       uint8_t* const* workRows);
 
 // Library operations nothing calls.
 // Nulls every entry after the first that equals the first; returns the first.

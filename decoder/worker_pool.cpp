@@ -10,9 +10,7 @@
 #include "decoder/bit_reader.h"
 #include "decoder/block_decoder.h"
 #include "decoder/decoder_driver.h"
-#include "decoder/kernels/crop_rows.h"
 #include "decoder/kernels/from_blocks_select.h"
-#include "decoder/kernels/idct.h"
 #include "decoder/region_list.h"
 
 namespace {
@@ -22,30 +20,9 @@ std::atomic<uint32_t> g_failedStarts{0};
 std::atomic<int> g_startsSinceSeam{0};
 std::atomic<HANDLE> g_workerGate{nullptr};
 
-// Bytes of one block of samples from the inverse DCT: 32-bit and 16-bit.
-constexpr int32_t kWideBlockBytes = 256;
-constexpr int32_t kNarrowBlockBytes = 128;
 // The work area of an MCU cut by the rectangle: 32 rows of 128 bytes.
 constexpr int32_t kWorkRows = 32;
 constexpr int32_t kWorkRowBytes = 128;
-
-int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
-
-// Bytes of n pixels of the working pixel code.
-ptrdiff_t PixelBytes(const CodecContext* context, int32_t n) {
-  switch (context->PixelCode) {
-    case 11: return (3 * static_cast<ptrdiff_t>(n) + 1) / 2;
-    case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
-    default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
-  }
-}
-
-// The decode direction's working table of component i.
-const void* DerivedOf(const CodecContext* context, int32_t tableClass, int32_t i) {
-  const TableSlotSet& set = context->TableSlots[tableClass];
-  return set.Derived[2 * set.ComponentSlot[i] + 1];
-}
 
 // The seam's verdict on the next thread start.
 bool ThreadStartFails() {
@@ -523,8 +500,8 @@ CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* b
     int16_t* block = buffer;
     for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
       const int32_t component = c->ScanComponentIndex[k];
-      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedOf(c, kTableClassDC, component));
-      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedOf(c, kTableClassAC, component));
+      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
+      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, block += 64) {
         if (twelveBit) {
@@ -597,54 +574,29 @@ CodecStatus IDCTAndConvertRows(CodecContext* context, int32_t yOrigin, int32_t x
   const int32_t mode = BlockFormatMode(c);
   FromBlocksConverter converter = nullptr;
   SelectFromBlocksConverter(c, &converter, mode & kBlockFormat16BitConverter);
-  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
-  if (converter != nullptr && rowCount > 0) {
-    const bool twelveBit = c->Precision == 12;
-    const bool wide = twelveBit || c->SIMDLevel == 0;
-    const int32_t blockBytes = wide ? kWideBlockBytes : kNarrowBlockBytes;
+  if (converter != nullptr && rect[kRectBottom] > rect[kRectTop]) {
+    const int32_t blockBytes = SampleBlockBytes(c);
     const int32_t width = c->MCUWidth;
     // This call's own block and work areas: tasks on other threads never share them.
     alignas(32) uint8_t blocks[kBlockAreaBytes];
     alignas(32) uint8_t work[kWorkRows][kWorkRowBytes];
     uint8_t* workRows[kWorkRows];
     for (int32_t i = 0; i < kWorkRows; ++i) workRows[i] = work[i];
-    uint8_t* mcuRows[32];
     for (int32_t i = first; i < end; ++i) {
       const int16_t* coefficients = buffer + static_cast<ptrdiff_t>(i - first) * c->MCUCoefficients;
       const int32_t mcuLeft = i * width;
-      const int32_t left = Max(rect[kRectLeft], mcuLeft);
-      const int32_t right = Min(rect[kRectRight], mcuLeft + width);
+      const int32_t left = rect[kRectLeft] > mcuLeft ? rect[kRectLeft] : mcuLeft;
+      const int32_t right = rect[kRectRight] < mcuLeft + width ? rect[kRectRight] : mcuLeft + width;
       if (left >= right) continue;
-      const bool direct = left == mcuLeft && right == mcuLeft + width && rect[kRectTop] == 0 &&
-                          rect[kRectBottom] == c->MCUHeight;
       uint8_t* out = blocks;
       for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
         const int32_t component = c->ScanComponentIndex[k];
         const auto* quant =
-            static_cast<const DerivedQuantTableDecoder*>(DerivedOf(c, kTableClassQuant, component));
-        for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes, coefficients += 64) {
-          if (twelveBit) {
-            InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
-          } else if (c->SIMDLevel >= 2) {
-            InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
-          } else if (c->SIMDLevel == 1) {
-            InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
-          } else {
-            InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
-          }
-        }
+            static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
+        for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes, coefficients += 64)
+          InverseDCTBlock(c, coefficients, out, quant);
       }
-      const int entries = c->MCUBlocks * 64;
-      if (mode & kBlockFormatWiden) WidenSamples(blocks, entries);
-      if (mode & kBlockFormatNarrow) NarrowSamples(blocks, entries);
-      for (int32_t r = 0; r < rowCount; ++r) mcuRows[r] = rows[r] + PixelBytes(c, left - rect[kRectLeft]);
-      if (direct) {
-        converter(c, blocks, mcuRows);
-      } else {
-        converter(c, blocks, workRows);
-        const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
-        CopyCroppedRows(c, mcuRows, workRows, part);
-      }
+      ConvertDecodedMCU(c, mode, converter, blocks, rows, rect, mcuLeft, left, right, workRows);
     }
   }
   if (c->DecoderRegionList != nullptr) AddDecodedRegion(c->DecoderRegionList, yOrigin, xOrigin, rect);

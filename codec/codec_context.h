@@ -308,6 +308,10 @@ struct CodecContext {
   int32_t MCUsPerChunk;
   int32_t RowState;
   int32_t PredictorSeed;
+  // The lossless decoder's place in the row: the column of the next sample
+  // and the column after the samples of the current call.
+  int32_t LosslessColumn;
+  int32_t LosslessColumnEnd;
   uint8_t* DecoderWorkBuffer;  // kDecoderWorkBufferBytes, CodecAlloc'd
 
   // 33. Restart state (the decoder keeps its own counts in the same words).

@@ -60,12 +60,10 @@ struct BGRSamples {
   int32_t step;
 };
 
-// Components per pixel and sample precision of each lossless layout.
-int32_t LayoutComponents(int32_t layout) { return layout == kLayoutLosslessThree ? 3 : 1; }
+// Sample precision of each lossless layout.
 int32_t LayoutPrecision(int32_t layout) {
   return layout == kLayoutLosslessGray12 ? 12 : layout == kLayoutLosslessGray16 ? 16 : 8;
 }
-bool IsLosslessLayout(int32_t layout) { return layout >= kLayoutLosslessGray8 && layout <= kLayoutLosslessThree; }
 
 // The samples of pixel i of a row in any lossless layout (the general coders).
 void ReadPixel(const CodecContext* context, int32_t layout, const uint8_t* row, int32_t i, int32_t* s) {
@@ -222,14 +220,14 @@ CodecStatus EncodeRowFast(CodecContext* context, int32_t samples, const uint8_t*
 
 }  // namespace
 
-const LosslessRowCoder LosslessCoderTable[kLosslessCoderCount] = {
-    nullptr, nullptr, nullptr, nullptr,
-    LosslessEncodeGray8, LosslessEncodeGray12, LosslessEncodeGray16, LosslessEncodeBGR,
-};
-
 LosslessRowCoder LosslessEncoderOf(int32_t layout) {
-  if (!IsLosslessLayout(layout)) return nullptr;
-  return LosslessCoderTable[kLosslessEncoderBase + layout - kLayoutLosslessGray8];
+  switch (layout) {
+    case kLayoutLosslessGray8: return LosslessEncodeGray8;
+    case kLayoutLosslessGray12: return LosslessEncodeGray12;
+    case kLayoutLosslessGray16: return LosslessEncodeGray16;
+    case kLayoutLosslessThree: return LosslessEncodeBGR;
+    default: return nullptr;
+  }
 }
 
 CodecStatus CheckLosslessSettings(const CodecContext* context) {
@@ -307,7 +305,7 @@ CodecStatus EncodeLosslessDifferences(CodecContext* context, const int32_t* diff
 
 CodecStatus LosslessEncodeRowDifferences(CodecContext* context, int32_t samples, const uint8_t* row) {
   const int32_t layout = context->LayoutWork;
-  if (!IsLosslessLayout(layout) || LayoutComponents(layout) != 1) return kCodecUnknownLayout;
+  if (!IsLosslessLayout(layout) || LosslessLayoutComponents(layout) != 1) return kCodecUnknownLayout;
   if (samples <= 0) return kCodecOk;
   int32_t* values = static_cast<int32_t*>(context->LosslessRowBuffer);
   if (values == nullptr || samples > context->Width) return kCodecBadArgument;
@@ -333,7 +331,7 @@ CodecStatus LosslessEncodeRow(CodecContext* context, int32_t samples, const uint
   if (context->RestartInterval == 0 && context->ScanComponents == 1)
     return LosslessEncodeRowDifferences(context, samples, rows[0]);
 
-  const int32_t components = LayoutComponents(layout);
+  const int32_t components = LosslessLayoutComponents(layout);
   const HuffmanEncodeTable* tables[3] = {};
   for (int32_t k = 0; k < components; ++k) tables[k] = ComponentDCTable(context, k);
   const bool counting = Counting(context);

@@ -16,18 +16,27 @@
 #include <cstdint>
 
 #include "codec/codec_context.h"
+#include "codec/sampling_layouts.h"
 #include "codec/kernels/huffman_tables.h"
 
 typedef CodecStatus (*LosslessRowCoder)(CodecContext* context, int32_t samples, const uint8_t* const* rows);
 
 // The row decoders for layouts 9..12, then the row encoders for the same
-// layouts. The decoder half is empty until the decoder provides it.
+// layouts. The table is defined with the decoders, in the decoder library
+// (which builds on this one); the encoder reaches its coders through
+// LosslessEncoderOf, so the codec library alone links.
 constexpr int32_t kLosslessCoderCount = 8;
 constexpr int32_t kLosslessEncoderBase = 4;
 extern const LosslessRowCoder LosslessCoderTable[kLosslessCoderCount];
 
 // The encoder of a lossless layout (9..12); null for any other.
 LosslessRowCoder LosslessEncoderOf(int32_t layout);
+
+// The lossless layouts and the components of each pixel in them.
+inline bool IsLosslessLayout(int32_t layout) {
+  return layout >= kLayoutLosslessGray8 && layout <= kLayoutLosslessThree;
+}
+inline int32_t LosslessLayoutComponents(int32_t layout) { return layout == kLayoutLosslessThree ? 3 : 1; }
 
 // RowState bits.
 enum : int32_t {

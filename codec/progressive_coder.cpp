@@ -330,6 +330,24 @@ bool FirstPassFollowsScan(const CodecContext* context, const ScanSpec& scan) {
   return scan.Ns > 1 || static_cast<int64_t>(context->MCUsPerChunk) * context->MCUWidth >= context->Width;
 }
 
+int32_t BlocksBeforeComponent(const CodecContext* context, int32_t component) {
+  int32_t blocks = 0;
+  for (int32_t i = 0; i < component && i < kMaxComponents; ++i) blocks += context->BlocksPerMCU[i];
+  return blocks;
+}
+
+void ComponentBlockSize(const CodecContext* context, int32_t component, int32_t* columns, int32_t* rows) {
+  int32_t hmax = 1, vmax = 1;
+  for (int32_t i = 0; i < context->ScanComponents && i < kMaxComponents; ++i) {
+    if (context->HSampling[i] > hmax) hmax = context->HSampling[i];
+    if (context->VSampling[i] > vmax) vmax = context->VSampling[i];
+  }
+  const int32_t h = context->HSampling[component] > 0 ? context->HSampling[component] : 1;
+  const int32_t v = context->VSampling[component] > 0 ? context->VSampling[component] : 1;
+  *columns = CeilDiv(CeilDiv(static_cast<int64_t>(context->Width) * h, hmax), 8);
+  *rows = CeilDiv(CeilDiv(static_cast<int64_t>(context->Height) * v, vmax), 8);
+}
+
 void BeginProgressiveScan(CodecContext* context) {
   context->EOBRun = 0;
   context->CorrectionBitsEnd = context->CorrectionBits;
@@ -345,8 +363,6 @@ CodecStatus CodeScanMCUs(CodecContext* context, const ScanSpec* scan, const int1
   const bool writing = scan->GatherStatistics == 0;
   const HuffmanEncodeTable* dc[kMaxComponents] = {};
   const HuffmanEncodeTable* ac[kMaxComponents] = {};
-  int32_t firstBlock[kMaxComponents] = {};
-  for (int32_t i = 1; i < kMaxComponents; ++i) firstBlock[i] = firstBlock[i - 1] + context->BlocksPerMCU[i - 1];
   for (int32_t j = 0; j < ns; ++j) {
     const int32_t c = scan->ComponentIndex[j];
     if (c < 0 || c >= context->ScanComponents) return kCodecBadArgument;
@@ -364,7 +380,7 @@ CodecStatus CodeScanMCUs(CodecContext* context, const ScanSpec* scan, const int1
       for (int32_t j = 0; j < ns; ++j) {
         const int32_t c = scan->ComponentIndex[j];
         for (int32_t b = 0; b < context->BlocksPerMCU[c]; ++b) {
-          status = CodeBlock(context, *scan, c, mcu + (firstBlock[c] + b) * 64, &context->DCPredictors[j], dc[j],
+          status = CodeBlock(context, *scan, c, mcu + (BlocksBeforeComponent(context, c) + b) * 64, &context->DCPredictors[j], dc[j],
                              ac[j]);
           if (status != kCodecOk) return status;
         }
@@ -379,22 +395,17 @@ CodecStatus CodeScanMCUs(CodecContext* context, const ScanSpec* scan, const int1
     return kCodecBandNotMCUMultiple;
   }
   const int32_t c = scan->ComponentIndex[0];
-  int32_t hmax = 1, vmax = 1;
-  for (int32_t i = 0; i < context->ScanComponents; ++i) {
-    if (context->HSampling[i] > hmax) hmax = context->HSampling[i];
-    if (context->VSampling[i] > vmax) vmax = context->VSampling[i];
-  }
   const int32_t h = context->HSampling[c] > 0 ? context->HSampling[c] : 1;
   const int32_t v = context->VSampling[c] > 0 ? context->VSampling[c] : 1;
-  const int32_t columns = CeilDiv(CeilDiv(static_cast<int64_t>(context->Width) * h, hmax), 8);
-  const int32_t rows = CeilDiv(CeilDiv(static_cast<int64_t>(context->Height) * v, vmax), 8);
+  int32_t columns = 0, rows = 0;
+  ComponentBlockSize(context, c, &columns, &rows);
   for (int32_t y = 0; y < v && mcuRow * v + y < rows; ++y) {
     for (int32_t m = 0; m < mcuCount; ++m) {
       const int16_t* mcu = coefficients + static_cast<ptrdiff_t>(m) * mcuCoefficients;
       for (int32_t x = 0; x < h && m * h + x < columns; ++x) {
         status = CountRestartUnit(context, *scan);
         if (status == kCodecOk) {
-          status = CodeBlock(context, *scan, c, mcu + (firstBlock[c] + y * h + x) * 64, &context->DCPredictors[0],
+          status = CodeBlock(context, *scan, c, mcu + (BlocksBeforeComponent(context, c) + y * h + x) * 64, &context->DCPredictors[0],
                              dc[0], ac[0]);
         }
         if (status != kCodecOk) return status;

@@ -57,6 +57,12 @@ CodecStatus BufferCoefficients(CodecContext* context, int32_t width, int32_t row
 // DC predictors reset.
 CodecStatus CodeScanMCUs(CodecContext* context, const ScanSpec* scan, const int16_t* coefficients, int32_t mcuRow,
                          int32_t firstMCU, int32_t mcuCount);
+// The blocks of the frame components before `component` in an MCU: the
+// component's blocks start 64 times as many coefficients into the MCU.
+int32_t BlocksBeforeComponent(const CodecContext* context, int32_t component);
+// The component's size in blocks (T.81 A.1.1): ceil(ceil(Width x H / Hmax) /
+// 8) columns, rows alike; the blocks a one-component scan codes.
+void ComponentBlockSize(const CodecContext* context, int32_t component, int32_t* columns, int32_t* rows);
 // The state a scan starts from: no run, no correction bits, DC predictors 0,
 // the restart countdown full and RST0 next.
 void BeginProgressiveScan(CodecContext* context);

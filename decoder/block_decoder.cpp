@@ -1,70 +1,20 @@
 #include "decoder/block_decoder.h"
 
 #include "decoder/bit_reader.h"
+#include "decoder/huffman_lookup.h"
 
 using namespace bit_reader_detail;
 
 namespace {
 
-constexpr int32_t kDCFirstLevel = 1 << kDCLookaheadBits;
-constexpr int32_t kACFirstLevel = 1 << kACLookaheadBits;
-constexpr int32_t kDCSecondLevel = 1 << (16 - kDCLookaheadBits);
-constexpr int32_t kACSecondLevel = 1 << (16 - kACLookaheadBits);
-constexpr int32_t kBlockLinkMask = kHuffmanDecodeLink - 1;
-constexpr int32_t kMaxCategory = 15;  // the value tables end here
-
-// T.81 F.2.2.1 EXTEND by table: S value bits v below 2^(S-1) stand for
-// v - 2^S + 1.
-constexpr int32_t kValueHalf[17] = {0,   1,    2,    4,    8,    16,   32,    64,   128,
-                                    256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
-constexpr int32_t kValueNegativeOffset[16] = {-1,   -2,   -4,    -8,    -16,   -32,
-                                              -64,  -128, -256,  -512,  -1024, -2048,
-                                              -4096, -8192, -16384, -32768};
-
-inline int32_t Extend(uint32_t v, int32_t s) {
-  const int32_t value = static_cast<int32_t>(v);
-  return (value & kValueHalf[s]) ? value : (value | kValueNegativeOffset[s]) + 1;
-}
-
-// The entry of the next code: the first level by the top bits, a link
-// replaced by its second-level entry.
-inline int32_t Lookup(const int32_t* table, uint32_t bits, int32_t lookahead, int32_t firstLevel,
-                      int32_t blockSize) {
-  int32_t entry = table[bits >> (32 - lookahead)];
-  if (entry & kHuffmanDecodeLink) {
-    const uint32_t rest = (bits << lookahead) >> (32 - (16 - lookahead));
-    entry = table[firstLevel + blockSize * (entry & kBlockLinkMask) + static_cast<int32_t>(rest)];
-  }
-  return entry;
-}
-
-template <bool Fast>
-inline CodecStatus Refill(CodecContext* context, BitReader& r) {
-  return Fast ? RefillFast(context, r) : RefillGuarded(context, r);
-}
-
-// The S value bits after a code of `length` bits; the code is consumed
-// first, and the buffer refilled, when the two are not all valid.
-template <bool Fast>
-inline CodecStatus TakeValue(CodecContext* context, BitReader& r, int32_t length, int32_t s,
-                             int32_t* value) {
-  if (length + s > r.validBits) {
-    Consume(r, length);
-    const CodecStatus status = Refill<Fast>(context, r);
-    if (status != kCodecOk) return status;
-    length = 0;
-  }
-  *value = Extend((r.bitBuffer << length) >> (32 - s), s);
-  Consume(r, length + s);
-  return kCodecOk;
-}
+using namespace huffman_lookup;
 
 template <bool Fast>
 CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predictor,
                         const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
   BitReader r = context->Reader;
 
-  const int32_t dcEntry = Lookup(dc, r.bitBuffer, kDCLookaheadBits, kDCFirstLevel, kDCSecondLevel);
+  const int32_t dcEntry = LookupDC(dc, r.bitBuffer);
   if (dcEntry & kHuffmanDecodeNoCode) return kCodecBadHuffmanCode;
   const int32_t dcLength = dcEntry >> 8;
   const int32_t category = dcEntry & 0xFF;
@@ -84,7 +34,7 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
   if (status != kCodecOk) return status;
 
   for (int32_t k = 1; k < 64;) {
-    const int32_t entry = Lookup(ac, r.bitBuffer, kACLookaheadBits, kACFirstLevel, kACSecondLevel);
+    const int32_t entry = LookupAC(ac, r.bitBuffer);
     const int32_t length = entry >> 8;
     const int32_t rs = entry & 0xFF;
     const int32_t run = rs >> 4;

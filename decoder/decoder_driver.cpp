@@ -22,7 +22,9 @@
 #include "decoder/kernels/crop_rows.h"
 #include "decoder/kernels/from_blocks_select.h"
 #include "decoder/kernels/idct.h"
+#include "decoder/lossless_decoder.h"
 #include "decoder/marker_reader.h"
+#include "decoder/progressive_decoder.h"
 #include "decoder/worker_pool.h"
 
 namespace {
@@ -30,6 +32,9 @@ namespace {
 constexpr int32_t kNoBandBudget = 0x7FFFFFFF;
 // Components of each InputPixelFormat index 0..11 whose bits make up a pixel.
 constexpr int32_t kPixelFormatComponents[12] = {1, 3, 3, 3, 3, 4, 1, 1, 3, 1, 1, 0};
+// Bytes of one block of samples: 32-bit and 16-bit.
+constexpr int32_t kWideBlockBytes = 256;
+constexpr int32_t kNarrowBlockBytes = 128;
 
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
@@ -45,6 +50,15 @@ int32_t LayoutComponentCount(const CodecContext* context) {
   return IsValidLayoutIndex(context->SamplingLayoutIndex)
              ? context->LayoutComponentCounts[context->SamplingLayoutIndex]
              : 0;
+}
+
+// Bytes of n pixels of the working pixel code.
+ptrdiff_t PixelBytes(const CodecContext* context, int32_t n) {
+  switch (context->PixelCode) {
+    case 11: return (3 * static_cast<ptrdiff_t>(n) + 1) / 2;
+    case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
+    default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
+  }
 }
 
 // Components whose tables are equal share their group's first one.
@@ -89,57 +103,6 @@ bool PositionInsideBand(const CodecContext* c) {
 
 void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
 
-ptrdiff_t OutputPixelBytes(const CodecContext* context, int32_t n) {
-  switch (context->PixelCode) {
-    case 11: return (3 * static_cast<ptrdiff_t>(n) + 1) / 2;
-    case 10: return (static_cast<ptrdiff_t>(n) + 1) / 2;
-    default: return static_cast<ptrdiff_t>(n) * context->PixelCode;
-  }
-}
-
-const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
-  const TableSlotSet& set = context->TableSlots[tableClass];
-  return set.Derived[2 * set.ComponentSlot[component] + 1];
-}
-
-int32_t SampleBlockBytes(const CodecContext* context) {
-  return context->Precision == 12 || context->SIMDLevel == 0 ? 256 : 128;
-}
-
-void InverseDCTBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
-                     const DerivedQuantTableDecoder* quant) {
-  if (context->Precision == 12) {
-    InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
-  } else if (context->SIMDLevel >= 2) {
-    InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
-  } else if (context->SIMDLevel == 1) {
-    InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
-  } else {
-    InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
-  }
-}
-
-void ConvertDecodedMCU(const CodecContext* context, int32_t mode, FromBlocksConverter converter, uint8_t* blocks,
-                       uint8_t* const* rows, const int32_t rect[4], int32_t mcuLeft, int32_t left, int32_t right,
-                       uint8_t* const* workRows) {
-  const CodecContext* c = context;
-  const int entries = c->MCUBlocks * 64;
-  if (mode & kBlockFormatWiden) WidenSamples(blocks, entries);
-  if (mode & kBlockFormatNarrow) NarrowSamples(blocks, entries);
-  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
-  uint8_t* mcuRows[32];
-  for (int32_t i = 0; i < rowCount; ++i) mcuRows[i] = rows[i] + OutputPixelBytes(c, left - rect[kRectLeft]);
-  const bool direct = left == mcuLeft && right == mcuLeft + c->MCUWidth && rect[kRectTop] == 0 &&
-                      rect[kRectBottom] == c->MCUHeight;
-  if (direct) {
-    converter(c, blocks, mcuRows);
-  } else {
-    converter(c, blocks, workRows);
-    const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
-    CopyCroppedRows(c, mcuRows, workRows, part);
-  }
-}
-
 CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t resume, bool fromBlock) {
   const bool tolerant = (context->CodecFlags2 & kFlag2TolerateCorruptData) != 0;
   if (fromBlock) {
@@ -161,6 +124,62 @@ CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t re
     context->FoundRestartIndex = -1;
   }
   return kCodecRestartOutOfSequence;
+}
+
+const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
+  const TableSlotSet& set = context->TableSlots[tableClass];
+  return set.Derived[2 * set.ComponentSlot[component] + 1];
+}
+
+bool MCUIsWritten(const CodecContext* context, const int32_t rect[4], int32_t m) {
+  const int32_t mcuLeft = m * context->MCUWidth;
+  return Max(rect[kRectLeft], mcuLeft) < Min(rect[kRectRight], mcuLeft + context->MCUWidth) &&
+         rect[kRectTop] < rect[kRectBottom];
+}
+
+void InverseTransformBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
+                           const DerivedQuantTableDecoder* quant) {
+  if (context->Precision == 12) {
+    InverseDCT12(coefficients, reinterpret_cast<int32_t*>(out), quant);
+  } else if (context->SIMDLevel >= 2) {
+    InverseDCTSSE(coefficients, reinterpret_cast<int16_t*>(out), quant);
+  } else if (context->SIMDLevel == 1) {
+    InverseDCTMMX(coefficients, reinterpret_cast<int16_t*>(out), quant);
+  } else {
+    InverseDCT(coefficients, reinterpret_cast<int32_t*>(out), quant);
+  }
+}
+
+int32_t BlockSampleBytes(const CodecContext* context) {
+  return context->Precision == 12 || context->SIMDLevel == 0 ? kWideBlockBytes : kNarrowBlockBytes;
+}
+
+void WriteMCU(CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+              uint8_t* const* rows, int32_t m) {
+  WriteMCUSamples(context, converter, mode, rect, rows, m, context->BlockArea, context->PaddedRowPointers);
+}
+
+void WriteMCUSamples(const CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+                     uint8_t* const* rows, int32_t m, uint8_t* blocks, uint8_t* const* workRows) {
+  const CodecContext* c = context;
+  const int32_t mcuLeft = m * c->MCUWidth;
+  const int32_t left = Max(rect[kRectLeft], mcuLeft);
+  const int32_t right = Min(rect[kRectRight], mcuLeft + c->MCUWidth);
+  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
+  const bool direct = left == mcuLeft && right == mcuLeft + c->MCUWidth && rect[kRectTop] == 0 &&
+                      rect[kRectBottom] == c->MCUHeight;
+  const int entries = c->MCUBlocks * 64;
+  if (mode & kBlockFormatWiden) WidenSamples(blocks, entries);
+  if (mode & kBlockFormatNarrow) NarrowSamples(blocks, entries);
+  uint8_t* mcuRows[32];
+  for (int32_t i = 0; i < rowCount && i < 32; ++i) mcuRows[i] = rows[i] + PixelBytes(c, left - rect[kRectLeft]);
+  if (direct) {
+    converter(c, blocks, mcuRows);
+  } else {
+    converter(c, blocks, workRows);
+    const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
+    CopyCroppedRows(c, mcuRows, workRows, part);
+  }
 }
 
 CodecStatus BitsPerPixelForLayout(int32_t pixelFormat, const int32_t* componentBits, int32_t* bits,
@@ -254,11 +273,9 @@ CodecStatus StartDecompress(CodecContext* context) {
     return kCodecNotRecognised;
   }
   if (status != kCodecOk) return status;
-  // Progressive, lossless and partial-first-scan images need decoders this
-  // build does not have: refused before a row is written.
-  if ((c->CodecFlags & (kFlagProgressive | kFlagLossless | kFlagCoefficientStore)) != 0 ||
-      c->ScanComponentCount != c->ComponentCount)
-    return kCodecNotRecognised;
+  // A lossless image gathered over several scans needs a sample store the
+  // lossless decoders do not have: refused before a row is written.
+  if ((c->CodecFlags & kFlagLossless) != 0 && c->ScanComponentCount != c->ComponentCount) return kCodecNotRecognised;
 
   if (HasBandTables(c)) {
     c->BandsRemaining = CeilDiv(c->Height, c->BandHeight) * CeilDiv(c->Width, c->BandWidth) - 1;
@@ -294,6 +311,10 @@ CodecStatus StartDecompress(CodecContext* context) {
   status = PlanBands(c);
   if (status != kCodecOk) return status;
   c->MCUsPerChunk = c->ChunkWidth / c->MCUSizeWidth;
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = CheckLosslessLayout(c);
+    if (status != kCodecOk) return status;
+  }
 
   const int32_t components = LayoutComponentCount(c);
   for (int32_t i = 0; i < components; ++i) {
@@ -329,6 +350,15 @@ CodecStatus StartDecompress(CodecContext* context) {
 
   status = StartDecoderThreads(c);
   if (status != kCodecOk) return status;
+
+  if ((c->CodecFlags & kFlagLossless) != 0) {
+    status = AllocLosslessRowBuffers(c);
+    if (status != kCodecOk) return status;
+  }
+
+  // Progressive: the store is made at the first pass (DecodeScansProgressive).
+  c->CoefficientPosition = 0;
+  c->EOBRun = 0;
 
   if (!(LayoutComponentCount(c) == 3 && (c->CodecFlags & (kFlagPlainConverters | kFlagUntransformedRGB)) == 0))
     c->CodecFlags &= ~kFlagAltColourTransform;
@@ -379,7 +409,9 @@ CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart) 
     }
   }
   if (r.markerSeen) {
-    const bool due = interval != 0 && c->RestartMCUCount % interval == 0;
+    // No marker is due before the scan's first unit, even when its data is
+    // so short that the reader already stopped at the marker after it.
+    const bool due = interval != 0 && c->RestartMCUCount != 0 && c->RestartMCUCount % interval == 0;
     bool read = r.validBits <= 0 || due;
     if (!read && interval == 0 && r.validBits <= 7) {
       const uint32_t ones = r.validBits > 0 ? (1u << r.validBits) - 1 : 0;
@@ -398,6 +430,12 @@ CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart) 
       if (status != kCodecOk) return status;
       ResetDCPredictors(c);
     }
+  }
+  // Without an interval the count only grows: it stops short of overflowing
+  // (a lossless image counts every pixel).
+  if (interval == 0) {
+    if (c->RestartMCUCount < INT_MAX) c->RestartMCUCount += 1;
+    return kCodecOk;
   }
   c->RestartMCUCount += 1;
   if (c->RestartMCUCount > interval) c->RestartMCUCount -= interval;
@@ -421,14 +459,9 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
   if (m >= c->MCUsPerChunk) return kCodecOk;
 
   const bool twelveBit = c->Precision == 12;
-  const int32_t blockBytes = SampleBlockBytes(c);
-  const int32_t width = c->MCUWidth;
-  const int32_t rowCount = rect[kRectBottom] - rect[kRectTop];
+  const int32_t blockBytes = BlockSampleBytes(c);
   for (; m < c->MCUsPerChunk; ++m) {
-    const int32_t mcuLeft = m * width;
-    const int32_t left = Max(rect[kRectLeft], mcuLeft);
-    const int32_t right = Min(rect[kRectRight], mcuLeft + width);
-    const bool written = left < right && rowCount > 0;
+    const bool written = MCUIsWritten(c, rect, m);
 
     BitReader& r = c->Reader;
     if (r.validBits < 0 && r.endOfData == kInputLastWindow) {
@@ -445,8 +478,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
       const int32_t component = c->ScanComponentIndex[k];
       const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
       const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
-      const auto* quant =
-          static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
+      const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
         alignas(16) int16_t coefficients[64] = {};
@@ -458,11 +490,10 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
           status = DecodeBlockChecked(c, coefficients, predictor, dc, ac);
         }
         if (status != kCodecOk) return RestartFailure(c, status, m, true);
-        // At 8 bits the transform is skipped for an MCU outside the region.
-        if (twelveBit || written) InverseDCTBlock(c, coefficients, out, quant);
+        if (twelveBit || written) InverseTransformBlock(c, coefficients, out, quant);
       }
     }
-    if (written) ConvertDecodedMCU(c, mode, converter, c->BlockArea, rows, rect, mcuLeft, left, right, c->PaddedRowPointers);
+    if (written) WriteMCU(c, converter, mode, rect, rows, m);
   }
   return kCodecOk;
 }
@@ -490,8 +521,17 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows) {
       rect[kRectRight] = right - chunkX;
       rect[kRectBottom] = bottom - y0;
     }
-    const CodecStatus status = c->DecoderPool != nullptr ? QueueIDCTAndConvertTask(c, y0, chunkX, rect, c->RowPointers)
-                                                         : DecodeMCURowBaseline(c, rect, c->RowPointers);
+    CodecStatus status;
+    if ((c->CodecFlags & kFlagLossless) != 0) {
+      status = DecodeLosslessChunk(c, chunkX, rect, c->RowPointers);
+    } else if ((c->CodecFlags & kFlagProgressive) != 0) {
+      status = c->CodecState == kCodecOutputPass ? OutputProgressiveRows(c, rect, c->RowPointers, 0, 0)
+                                                 : DecodeScansProgressive(c, rect, c->RowPointers);
+    } else if (c->DecoderPool != nullptr) {
+      status = QueueIDCTAndConvertTask(c, y0, chunkX, rect, c->RowPointers);
+    } else {
+      status = DecodeMCURowBaseline(c, rect, c->RowPointers);
+    }
     if (status != kCodecOk) return status;
     if (c->DataEnded || c->NextScanRead) return kCodecOk;
   }
@@ -559,17 +599,23 @@ CodecStatus DecompressRowsOfPlan(CodecContext* context, uint8_t* const* rows, in
     return kCodecOk;
   }
   const int32_t* region = c->DecodeRegion;
+  const bool progressive = (c->CodecFlags & kFlagProgressive) != 0;
   for (;;) {
     if (c->BandLeft == 0 && c->BandTop == 0) {
-      c->OutputThisPass = 1;
-      c->PassStart = 0;
+      if (progressive && c->CodecState == kCodecDecoding) {
+        c->PassStart = 1;
+        c->OutputThisPass = c->ScanDisplayRequest;
+      } else {
+        c->OutputThisPass = 1;
+        c->PassStart = 0;
+      }
     }
     rect[kRectLeft] = Max(c->BandLeft, region[kRectLeft]);
     rect[kRectTop] = Max(c->BandTop, region[kRectTop]);
     rect[kRectRight] = Min(c->BandRight, region[kRectRight]);
     rect[kRectBottom] = Min(c->BandBottom, region[kRectBottom]);
     const bool wrote = rect[kRectLeft] < rect[kRectRight] && rect[kRectTop] < rect[kRectBottom];
-    if (!wrote) {
+    if (!wrote && !progressive) {
       if (c->BandTop >= region[kRectBottom]) {
         // Nothing further is wanted.
         c->CodecState = kCodecIdle;
@@ -594,7 +640,10 @@ CodecStatus DecompressRowsOfPlan(CodecContext* context, uint8_t* const* rows, in
       }
       int32_t next = NextBand(c);
       if ((c->DataEnded || c->NextScanRead) &&
-          !(((c->CodecFlags & kFlagPadBandColumns) != 0 && c->BandCount != 1) || c->PendingFillMCUs != 0))
+          !(((c->CodecFlags & kFlagPadBandColumns) != 0 && c->BandCount != 1) ||
+            (c->RegionTop > c->MCUSizeHeight && progressive && c->OutputThisPass &&
+             c->CodecState == kCodecOutputPass) ||
+            c->PendingFillMCUs != 0))
         next = kNextStepImageDone;
       if (next == kNextStepNewBand) {
         if (!HasBandTables(c) || c->BandIndex >= c->BandCount) {
@@ -606,6 +655,19 @@ CodecStatus DecompressRowsOfPlan(CodecContext* context, uint8_t* const* rows, in
           c->CodecState = kCodecIdle;
           return status;
         }
+      } else if (next == kNextStepImageDone && progressive && c->CodecState == kCodecDecoding) {
+        // A scan pass is finished: the next scan's pass, or the output pass.
+        int32_t complete = 0;
+        status = EndProgressiveScanPass(c, rect[kRectBottom], &complete);
+        if (status != kCodecOk) {
+          c->CodecState = kCodecIdle;
+          return status;
+        }
+        if (complete && c->PassStart) {
+          rect[kRectLeft] = 1;
+          rect[kRectRight] = 0;
+        }
+        return kCodecOk;
       } else if (next == kNextStepImageDone) {
         EndDecoderWork(c);
         c->CodecState = kCodecIdle;

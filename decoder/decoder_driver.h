@@ -5,18 +5,16 @@
 // caller's row table, MCU row by MCU row, writing only the pixels inside
 // DecodeRegion (everything is entropy-decoded).
 //
-// This build decodes sequential DCT images. Progressive and lossless images,
-// and sequential images whose first scan leaves components out, are refused
-// by StartDecompress with -9, before any row is written.
+// Lossless rows go through decoder/lossless_decoder.h. Progressive images,
+// and sequential images whose first scan leaves components out, are gathered
+// scan by scan in the coefficient store (decoder/progressive_decoder.h).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 #include "codec/codec_context.h"
 #include "codec/encoder_driver.h"  // kRectLeft .. kRectBottom
-#include "decoder/kernels/from_blocks_common.h"  // FromBlocksConverter
-
-struct DerivedQuantTableDecoder;
+#include "codec/kernels/quant_tables.h"
+#include "decoder/kernels/from_blocks_common.h"
 
 // CodecState values of the decoder.
 enum : int32_t {
@@ -28,7 +26,9 @@ enum : int32_t {
 
 // 0 on success, the context then in state 2. -31 outside state 0, -53 without
 // a SourceCallback, -9 for an OutputKind other than 0 and 1 or an image this
-// build does not decode, -49/-50/-51 a missing table, -54/-55 more than four
+// build does not decode, -38 for a lossless frame without a lossless layout
+// that holds its components, -45 for packed 12-bit lossless rows planned in
+// chunks of an odd width, -1 without memory for its row buffers, -49/-50/-51 a missing table, -54/-55 more than four
 // distinct DC/AC tables, -56 a DecodeRegion that starts outside the image or
 // not on a byte boundary, -58, -40/-41, and the readers' errors.
 CodecStatus StartDecompress(CodecContext* context);
@@ -46,6 +46,25 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows);
 // column and the MCU row's top row, rows holds its rows (index 0 = rect top),
 // each at the rect's left pixel.
 CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], uint8_t* const* rows);
+// What the row decoders share. The decode-direction table of a class for a
+// frame component; whether MCU m of a chunk meets rect (relative to the
+// chunk, as DecodeMCURowBaseline takes it); the inverse DCT of one block into
+// samples by precision and SIMD level, and the bytes of one block of them;
+// the conversion of the MCU in BlockArea into rows (index 0 = rect top, each
+// at the rect's left pixel), straight or through the MCU buffer when rect
+// cuts it, after the widening or narrowing of the block format mode.
+const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component);
+bool MCUIsWritten(const CodecContext* context, const int32_t rect[4], int32_t m);
+void InverseTransformBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
+                           const DerivedQuantTableDecoder* quant);
+int32_t BlockSampleBytes(const CodecContext* context);
+void WriteMCU(CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+              uint8_t* const* rows, int32_t m);
+// WriteMCU from samples in `blocks`, cut MCUs going through workRows (32 rows
+// of 128 bytes): a worker's own areas.
+void WriteMCUSamples(const CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+                     uint8_t* const* rows, int32_t m, uint8_t* blocks, uint8_t* const* workRows);
+
 // Restart bookkeeping, fill bytes and markers before an MCU.
 CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart);
 // The rule of a failure inside a sequential scan at MCU `mcu` of the chunk
@@ -78,26 +97,6 @@ CodecStatus FillUndecodedMCURows(CodecContext* context, uint8_t* const* rows, co
 void FillMCURuns(const CodecContext* context, uint8_t* const* rows, int64_t offset, int32_t mcus, int32_t rowCount);
 // count runs of length bytes from value, inverting it after each run.
 void FillAlternatingRuns(uint8_t* destination, int32_t count, int32_t length, uint8_t value);
-
-// The pieces of an MCU's output that the baseline decoder and the worker
-// tasks share.
-// Bytes of n pixels of the working pixel code (codes 10 and 11 by halves).
-ptrdiff_t OutputPixelBytes(const CodecContext* context, int32_t n);
-// The decode direction's working table of a component (Quant, DC or AC class).
-const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component);
-// Bytes of one block of inverse-DCT samples: 256 (32-bit) at precision 12 or
-// SIMDLevel 0, else 128 (16-bit).
-int32_t SampleBlockBytes(const CodecContext* context);
-// The inverse DCT of the context's precision and level.
-void InverseDCTBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
-                     const DerivedQuantTableDecoder* quant);
-// Brings the MCU's samples to the converter's width (mode) and converts them:
-// straight into rows when the MCU's columns left..right are its whole width
-// and rect covers its rows, else into workRows (32 rows of 128 bytes) and the
-// visible part copied. rows start at rect's left column.
-void ConvertDecodedMCU(const CodecContext* context, int32_t mode, FromBlocksConverter converter, uint8_t* blocks,
-                       uint8_t* const* rows, const int32_t rect[4], int32_t mcuLeft, int32_t left, int32_t right,
-                       uint8_t* const* workRows);
 
 // Library operations nothing calls.
 // Nulls every entry after the first that equals the first; returns the first.

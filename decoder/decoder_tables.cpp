@@ -14,3 +14,8 @@ CodecStatus DeriveDecoderHuffmanTables(CodecContext* context) {
   }
   return kCodecOk;
 }
+
+const void* DerivedOf(const CodecContext* context, int32_t tableClass, int32_t i) {
+  const TableSlotSet& set = context->TableSlots[tableClass];
+  return set.Derived[2 * set.ComponentSlot[i] + 1];
+}

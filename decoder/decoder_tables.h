@@ -9,3 +9,6 @@
 // progressive image only when the scan codes AC (Se above 0). Every
 // component of the layout (ScanComponents) is derived.
 CodecStatus DeriveDecoderHuffmanTables(CodecContext* context);
+
+// The decode direction's working table of class tableClass for component i.
+const void* DerivedOf(const CodecContext* context, int32_t tableClass, int32_t i);

@@ -574,29 +574,25 @@ CodecStatus IDCTAndConvertRows(CodecContext* context, int32_t yOrigin, int32_t x
   const int32_t mode = BlockFormatMode(c);
   FromBlocksConverter converter = nullptr;
   SelectFromBlocksConverter(c, &converter, mode & kBlockFormat16BitConverter);
-  if (converter != nullptr && rect[kRectBottom] > rect[kRectTop]) {
-    const int32_t blockBytes = SampleBlockBytes(c);
-    const int32_t width = c->MCUWidth;
+  if (converter != nullptr) {
+    const int32_t blockBytes = BlockSampleBytes(c);
     // This call's own block and work areas: tasks on other threads never share them.
     alignas(32) uint8_t blocks[kBlockAreaBytes];
     alignas(32) uint8_t work[kWorkRows][kWorkRowBytes];
     uint8_t* workRows[kWorkRows];
     for (int32_t i = 0; i < kWorkRows; ++i) workRows[i] = work[i];
     for (int32_t i = first; i < end; ++i) {
+      if (!MCUIsWritten(c, rect, i)) continue;
       const int16_t* coefficients = buffer + static_cast<ptrdiff_t>(i - first) * c->MCUCoefficients;
-      const int32_t mcuLeft = i * width;
-      const int32_t left = rect[kRectLeft] > mcuLeft ? rect[kRectLeft] : mcuLeft;
-      const int32_t right = rect[kRectRight] < mcuLeft + width ? rect[kRectRight] : mcuLeft + width;
-      if (left >= right) continue;
       uint8_t* out = blocks;
       for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
         const int32_t component = c->ScanComponentIndex[k];
         const auto* quant =
             static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
         for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes, coefficients += 64)
-          InverseDCTBlock(c, coefficients, out, quant);
+          InverseTransformBlock(c, coefficients, out, quant);
       }
-      ConvertDecodedMCU(c, mode, converter, blocks, rows, rect, mcuLeft, left, right, workRows);
+      WriteMCUSamples(c, converter, mode, rect, rows, i, blocks, workRows);
     }
   }
   if (c->DecoderRegionList != nullptr) AddDecodedRegion(c->DecoderRegionList, yOrigin, xOrigin, rect);

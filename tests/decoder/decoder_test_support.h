@@ -288,8 +288,7 @@ inline StreamBuilder GrayHeader(int32_t width = 8, int32_t height = 8) {
 
 // The derived decode table of component i.
 inline const HuffmanDecodeTable* DecodeTableOf(const CodecContext* c, int32_t tableClass, int32_t i) {
-  const TableSlotSet& set = c->TableSlots[tableClass];
-  return static_cast<const HuffmanDecodeTable*>(set.Derived[2 * set.ComponentSlot[i] + 1]);
+  return static_cast<const HuffmanDecodeTable*>(DerivedOf(c, tableClass, i));
 }
 
 // Which block decoder the loop calls.

@@ -149,11 +149,23 @@ PeerRun Cjpeg(const testframes::Image &image, Bytes *jpeg, const Options &option
 }
 
 PeerRun Jpegtran(const Bytes &jpeg, Bytes *out, const Options &options) {
+  return JpegtranScans(jpeg, "", out, options);
+}
+
+PeerRun JpegtranScans(const Bytes &jpeg, const std::string &script, Bytes *out, const Options &options) {
   Workspace workspace;
   if (!workspace.Ready()) return NotRun("jpegtran", kNoFolder);
   const std::string in = workspace.Path("in.jpg"), rewritten = workspace.Path("out.jpg");
   if (!WriteBytes(in, jpeg.data(), jpeg.size())) return NotRun("jpegtran", "cannot write " + in);
-  PeerRun run = RunLibjpeg("jpegtran", options, in, rewritten, &workspace);
+  Options all = options;
+  if (!script.empty()) {
+    const std::string scans = workspace.Path("scans.txt");
+    if (!WriteBytes(scans, reinterpret_cast<const uint8_t *>(script.data()), script.size()))
+      return NotRun("jpegtran", "cannot write " + scans);
+    all.push_back("-scans");
+    all.push_back(scans);
+  }
+  PeerRun run = RunLibjpeg("jpegtran", all, in, rewritten, &workspace);
   run.produced = testframes::ReadFile(rewritten, out) && !out->empty();
   return run;
 }

@@ -44,6 +44,9 @@ PeerRun Cjpeg(const testframes::Image &image, Bytes *jpeg, const Options &option
 
 // Rewrites a stream: "-progressive", "-restart N", "-optimize", "-copy none".
 PeerRun Jpegtran(const Bytes &jpeg, Bytes *out, const Options &options = {});
+// The same with a scan script ("0,1,2: 0-0, 0, 1; 0: 1-63, 0, 0; ..."), as
+// jpegtran's -scans reads it from a file; an empty script adds none.
+PeerRun JpegtranScans(const Bytes &jpeg, const std::string &script, Bytes *out, const Options &options = {});
 
 // Decodes a stream with ffmpeg into raw top-down pixels of its pixel format
 // ("gray", "gray16le", "rgb24"); it reads lossless streams (SOF3) too.

@@ -48,16 +48,6 @@ std::vector<uint8_t> ScanData(const std::vector<uint8_t>& stream) {
   return {};
 }
 
-// A difference as T.81 codes it: its category's code, then for categories
-// 1..15 the low bits of the difference (less one when negative).
-void AppendDifference(entropy_test::BitString& bits, const HuffmanEncodeTable& table, int32_t d) {
-  const uint32_t magnitude = static_cast<uint32_t>(d < 0 ? -d : d);
-  int32_t category = 0;
-  while (category < 16 && (magnitude >> category) != 0) ++category;
-  bits.Append(table.Codes[category]);
-  if (category >= 1 && category <= 15) bits.Append(static_cast<uint32_t>(d < 0 ? d - 1 : d), category);
-}
-
 struct ExactCase {
   const char* what;
   Bitmap bitmap;
@@ -104,7 +94,7 @@ TEST(LosslessStreams, TinyImagesCodeToExactBits) {
     std::vector<uint8_t> expected;
     for (size_t i = 0; i < c.intervals.size(); ++i) {
       entropy_test::BitString bits;
-      for (int32_t d : c.intervals[i]) AppendDifference(bits, table, d);
+      for (int32_t d : c.intervals[i]) entropy_test::AppendDifference(bits, table, d);
       const std::vector<uint8_t> bytes = bits.Bytes();
       expected.insert(expected.end(), bytes.begin(), bytes.end());
       if (c.restartInterval != 0) expected.insert(expected.end(), {0xFF, static_cast<uint8_t>(0xD0 + i)});

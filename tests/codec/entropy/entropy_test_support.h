@@ -143,6 +143,16 @@ class BitString {
   std::string bits_;
 };
 
+// A lossless difference as T.81 codes it: its category's code, then for
+// categories 1..15 the low bits of the difference (less one when negative).
+inline void AppendDifference(BitString& bits, const HuffmanEncodeTable& table, int32_t d) {
+  const uint32_t magnitude = static_cast<uint32_t>(d < 0 ? -d : d);
+  int32_t category = 0;
+  while (category < 16 && (magnitude >> category) != 0) ++category;
+  bits.Append(table.Codes[category]);
+  if (category >= 1 && category <= 15) bits.Append(static_cast<uint32_t>(d < 0 ? d - 1 : d), category);
+}
+
 // The encode tables of the Annex K tables.
 struct StandardEncodeTables {
   HuffmanEncodeTable lumaDC, lumaAC, chromaDC, chromaAC;

@@ -17,9 +17,21 @@
 // the two.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "codec/codec_context.h"
 #include "codec/kernels/huffman_tables.h"
+
+// Zeroes a coefficient block for the next decode in 8-byte pieces, which
+// compilers keep as a few wide stores rather than a string instruction whose
+// start-up costs more than the block.
+inline void ClearCoefficientBlock(int16_t* block) {
+#pragma GCC unroll 16
+  for (int k = 0; k < 64; k += 4) {
+    const uint64_t zero = 0;
+    std::memcpy(block + k, &zero, sizeof zero);
+  }
+}
 
 // 8-bit precision, refills that test the window end and fetch windows.
 CodecStatus DecodeBlockChecked(CodecContext* context, int16_t* block, int32_t* predictor,

@@ -460,6 +460,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
 
   const bool twelveBit = c->Precision == 12;
   const int32_t blockBytes = BlockSampleBytes(c);
+  alignas(16) int16_t coefficients[64];
   for (; m < c->MCUsPerChunk; ++m) {
     const bool written = MCUIsWritten(c, rect, m);
 
@@ -481,7 +482,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
       const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
-        alignas(16) int16_t coefficients[64] = {};
+        ClearCoefficientBlock(coefficients);
         if (twelveBit) {
           status = DecodeBlock12(c, coefficients, predictor, dc, ac);
         } else if (r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {

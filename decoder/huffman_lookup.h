@@ -27,9 +27,12 @@ constexpr int32_t kValueNegativeOffset[16] = {-1,   -2,   -4,    -8,    -16,   -
                                               -64,  -128, -256,  -512,  -1024, -2048,
                                               -4096, -8192, -16384, -32768};
 
+// The sign of a coefficient is its top value bit, which no branch predicts:
+// the offset is selected by a mask. (v OR -2^S equals v - 2^S for v below 2^S.)
 inline int32_t Extend(uint32_t v, int32_t s) {
   const int32_t value = static_cast<int32_t>(v);
-  return (value & kValueHalf[s]) ? value : (value | kValueNegativeOffset[s]) + 1;
+  const int32_t negative = -static_cast<int32_t>((value & kValueHalf[s]) == 0);
+  return value + (negative & (kValueNegativeOffset[s] + 1));
 }
 
 // The entry of the next code: the first level by the top bits, a link

@@ -4,6 +4,10 @@
 
 #include "codec/kernels/simd_target.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 MJPEG_INLINE_MMX __m64 LoadQuad(const int16_t* p) {
@@ -23,6 +27,52 @@ constexpr short kGreenCb = 5638;  // 0.3441
 constexpr short kGreenCr = 11700; // 0.7141
 constexpr short kRedCr = 22890;   // 1.3971
 
+#if defined(__SSE2__)
+// Where the build's baseline has SSE2 (x86-64), a block row of eight pixels
+// is one register a component; every lane computes what the four-lane form
+// computes.
+inline __m128i LoadRow(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Eight pixels of one luma block row with the chroma of each pixel, as 24
+// bytes B, G, R.
+inline void Store8(uint8_t* p, const int16_t* luma, __m128i cb, __m128i cr) {
+  const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i y = _mm_add_epi16(_mm_srli_epi16(_mm_xor_si128(LoadRow(luma), sign), 2), _mm_set1_epi16(32));
+  const __m128i b = _mm_srai_epi16(_mm_add_epi16(y, _mm_mulhi_epi16(cb, _mm_set1_epi16(kBlueCb))), 6);
+  const __m128i g = _mm_srai_epi16(_mm_sub_epi16(_mm_sub_epi16(y, _mm_mulhi_epi16(cb, _mm_set1_epi16(kGreenCb))),
+                                                 _mm_mulhi_epi16(cr, _mm_set1_epi16(kGreenCr))),
+                                   6);
+  const __m128i r = _mm_srai_epi16(_mm_add_epi16(y, _mm_mulhi_epi16(cr, _mm_set1_epi16(kRedCr))), 6);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, zero), _mm_packus_epi16(g, zero));
+  const __m128i r0 = _mm_unpacklo_epi8(_mm_packus_epi16(r, zero), zero);
+  // Pixels as B G R 0, two a quadword, then each pair to six bytes.
+  const __m128i keepLow = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i lo = _mm_unpacklo_epi16(bg, r0), hi = _mm_unpackhi_epi16(bg, r0);
+  const __m128i pairsLow = _mm_or_si128(_mm_and_si128(lo, keepLow), _mm_slli_epi64(_mm_srli_epi64(lo, 32), 24));
+  const __m128i pairsHigh = _mm_or_si128(_mm_and_si128(hi, keepLow), _mm_slli_epi64(_mm_srli_epi64(hi, 32), 24));
+  const uint64_t c0 = static_cast<uint64_t>(_mm_cvtsi128_si64(pairsLow));
+  const uint64_t c1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pairsLow, pairsLow)));
+  const uint64_t c2 = static_cast<uint64_t>(_mm_cvtsi128_si64(pairsHigh));
+  const uint64_t c3 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pairsHigh, pairsHigh)));
+  // Three separate stores: one copy of 24 bytes would be built on the stack
+  // and read back wider than it was written, which stalls.
+  const uint64_t out0 = c0 | (c1 << 48), out1 = (c1 >> 16) | (c2 << 32), out2 = (c2 >> 32) | (c3 << 16);
+  std::memcpy(p, &out0, 8);
+  std::memcpy(p + 8, &out1, 8);
+  std::memcpy(p + 16, &out2, 8);
+}
+
+MJPEG_INLINE_MMX void Kernel444(const int16_t* s, uint8_t* const* rows) {
+  for (int y = 0; y < 8; ++y) Store8(rows[y], s + 8 * y, LoadRow(s + 64 + 8 * y), LoadRow(s + 128 + 8 * y));
+}
+
+MJPEG_INLINE_MMX void Row16(uint8_t* p, const int16_t* lumaLeft, const int16_t* cbRow, const int16_t* crRow) {
+  const __m128i cb = LoadRow(cbRow), cr = LoadRow(crRow);
+  Store8(p, lumaLeft, _mm_unpacklo_epi16(cb, cb), _mm_unpacklo_epi16(cr, cr));
+  Store8(p + 24, lumaLeft + 64, _mm_unpackhi_epi16(cb, cb), _mm_unpackhi_epi16(cr, cr));
+}
+#else
 struct Words {
   __m64 b, g, r;
 };
@@ -90,6 +140,8 @@ MJPEG_INLINE_MMX void Row16(uint8_t* p, const int16_t* lumaLeft, const int16_t* 
   Store8(p + 24, lumaLeft + 64, _mm_unpacklo_pi16(cb1, cb1), _mm_unpackhi_pi16(cb1, cb1),
          _mm_unpacklo_pi16(cr1, cr1), _mm_unpackhi_pi16(cr1, cr1));
 }
+
+#endif
 
 MJPEG_INLINE_MMX void Kernel422(const int16_t* s, uint8_t* const* rows) {
   const int16_t* cb = s + 128;

@@ -43,19 +43,60 @@ DCT_INLINE __m64 DequantizeQuad(const int16_t* coefficients, const int32_t* fact
   return Pass::Pack(d01, d23);
 }
 
+DCT_INLINE bool IsZero(__m64 v) { return _mm_cvtsi64_si32(_mm_or_si64(v, _mm_srli_si64(v, 32))) == 0; }
+
+// Where a block has coefficients: none but the DC (most chroma blocks of
+// ordinary pictures), or none past zigzag position 9, all of which lie in
+// the upper left quarter of the block (many more).
+struct Sparsity {
+  bool onlyDC, upperLeft;
+};
+DCT_INLINE Sparsity FindSparsity(const int16_t* coefficients) {
+  __m64 beyond = _mm_and_si64(LoadQuad(coefficients + 8), _mm_set_pi16(-1, -1, 0, 0));
+#pragma GCC unroll 13
+  for (int k = 12; k < 64; k += 4) beyond = _mm_or_si64(beyond, LoadQuad(coefficients + k));
+  const __m64 first = _mm_or_si64(_mm_and_si64(LoadQuad(coefficients), _mm_set_pi16(-1, -1, -1, 0)),
+                                  _mm_or_si64(LoadQuad(coefficients + 4),
+                                              _mm_and_si64(LoadQuad(coefficients + 8), _mm_set_pi16(0, 0, -1, -1))));
+  const bool upperLeft = IsZero(beyond);
+  return Sparsity{upperLeft && IsZero(first), upperLeft};
+}
+
 // The whole kernel: rows dequantised into registers (left: columns 0..3,
 // right: 4..7), the column pass on four columns a register, the transpose,
 // the row pass, the transpose back, the final scaling, natural order out.
+// Zero coefficients dequantise to zero and both passes map zeros to zeros
+// in either kernel's arithmetic, so the parts of a sparse block without
+// coefficients are set rather than computed: a block without AC
+// coefficients gives its dequantised DC, scaled, everywhere.
 template <class Pass>
 DCT_INLINE void InverseTransform(const int16_t* coefficients, int16_t* output, const int32_t* factors) {
-  __m64 left[8], right[8];
-#pragma GCC unroll 8
-  for (int row = 0; row < 8; ++row) {
-    left[row] = DequantizeQuad<Pass>(coefficients, factors, 8 * row);
-    right[row] = DequantizeQuad<Pass>(coefficients, factors, 8 * row + 4);
+  const Sparsity sparsity = FindSparsity(coefficients);
+  if (sparsity.onlyDC) {
+    const __m64 dc = DequantizeQuad<Pass>(coefficients, factors, 0);  // d0, 0, 0, 0
+    const __m64 pair = _mm_unpacklo_pi16(dc, dc);
+    const __m64 flat = Pass::Scale(_mm_unpacklo_pi32(pair, pair));
+#pragma GCC unroll 16
+    for (int k = 0; k < 64; k += 4) StoreQuad(output + k, flat);
+    return;
   }
-  InverseFlow<Pass>(left, 1);
-  InverseFlow<Pass>(right, 1);
+  __m64 left[8], right[8];
+  if (sparsity.upperLeft) {
+#pragma GCC unroll 4
+    for (int row = 0; row < 4; ++row) {
+      left[row] = DequantizeQuad<Pass>(coefficients, factors, 8 * row);
+      right[row] = left[row + 4] = right[row + 4] = _mm_setzero_si64();
+    }
+    InverseFlow<Pass>(left, 1);
+  } else {
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row) {
+      left[row] = DequantizeQuad<Pass>(coefficients, factors, 8 * row);
+      right[row] = DequantizeQuad<Pass>(coefficients, factors, 8 * row + 4);
+    }
+    InverseFlow<Pass>(left, 1);
+    InverseFlow<Pass>(right, 1);
+  }
   TransposeBlock(left, right);
   InverseFlow<Pass>(left, 1);
   InverseFlow<Pass>(right, 1);

@@ -202,6 +202,19 @@ TEST(BlockDecoder, FastAndCheckedAgree) {
   Bytes longBlock{0xFF, 0x00};
   for (int i = 1; i < 248; ++i) longBlock.insert(longBlock.end(), {0xFF, 0xFF, 0x00});
   longBlock.insert(longBlock.end(), {0xFF, 0xD9});
+  // Short blocks end at every bit position, so the fast decoder hands back
+  // every count of read-ahead bytes; values of all one bits (1023, 255, 63)
+  // put stuffed 0xFF bytes near many block ends.
+  std::vector<Coefficients> shortBlocks;
+  std::mt19937 rng(5);
+  const int32_t ones[] = {1023, 255, 63, 7, -1, 2, -300};
+  for (int n = 0; n < 700; ++n) {
+    Coefficients b{};
+    b[0] = ones[rng() % 7] * (n % 2 ? 1 : -1) / (1 + n % 3);
+    for (int k = 0; k < static_cast<int>(rng() % 4); ++k) b[1 + rng() % 20] = ones[rng() % 7];
+    shortBlocks.push_back(b);
+  }
+  const Bytes shortCoded = EncodeBlocks(shortBlocks, Spec(AnnexKLuminanceDC), Spec(AnnexKLuminanceAC));
 
   struct Case {
     const char* name;
@@ -214,12 +227,14 @@ TEST(BlockDecoder, FastAndCheckedAgree) {
       {"640-byte windows", &coded, 640, Spec(AnnexKLuminanceDC), Spec(AnnexKLuminanceAC)},
       {"639-byte windows", &coded, 639, Spec(AnnexKLuminanceDC), Spec(AnnexKLuminanceAC)},
       {"a 743-byte block in 700-byte windows", &longBlock, 700, longDC.Counts, longAC.Counts},
+      {"short blocks, 0xFF bytes near their ends", &shortCoded, 0, Spec(AnnexKLuminanceDC),
+       Spec(AnnexKLuminanceAC)},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
     ReaderAt fast(*t.data, t.chunk, t.dc, t.ac);
     ReaderAt checked(*t.data, t.chunk, t.dc, t.ac);
-    for (int n = 0; n < 200 && !(checked->Reader.endOfData == 1 && checked->Reader.validBits < 0); ++n) {
+    for (int n = 0; n < 1000 && !(checked->Reader.endOfData == 1 && checked->Reader.validBits < 0); ++n) {
       Block a{}, b{};
       const CodecStatus sa = fast.Decode(Decoder::Fast, a.data());
       const CodecStatus sb = checked.Decode(Decoder::Checked, b.data());
@@ -229,6 +244,9 @@ TEST(BlockDecoder, FastAndCheckedAgree) {
       ASSERT_EQ(fast.decoder().source().requests().size(), checked.decoder().source().requests().size());
       if (t.data == &coded && static_cast<size_t>(n) < blocks.size()) {
         EXPECT_EQ(a, Narrow(blocks[static_cast<size_t>(n)])) << "block " << n;
+      }
+      if (t.data == &shortCoded && static_cast<size_t>(n) < shortBlocks.size()) {
+        ASSERT_EQ(a, Narrow(shortBlocks[static_cast<size_t>(n)])) << "block " << n;
       }
       if (t.data == &longBlock) {
         // The whole block is one coefficient of 32767 at every position.

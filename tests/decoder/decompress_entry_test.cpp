@@ -34,10 +34,7 @@ using decompress_test::Result;
 using testframes::Image;
 using testframes::Input;
 
-Image Photo(int w, int h) {
-  static const Image photo = testframes::Astronaut();
-  return testframes::MirrorTile(photo, w, h);
-}
+constexpr auto Photo = testframes::AstronautTiled;
 
 // A vertical ramp: every row differs from its neighbours, so a row put in
 // the wrong place shows.

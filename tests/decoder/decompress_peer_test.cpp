@@ -31,10 +31,7 @@ using testframes::Image;
 constexpr int kPeerBound = 4;
 constexpr int kPeerBoundQuality100 = 14;
 
-Image Photo(int w, int h) {
-  static const Image photo = testframes::Astronaut();
-  return testframes::MirrorTile(photo, w, h);
-}
+constexpr auto Photo = testframes::AstronautTiled;
 
 struct Case {
   const char* name;

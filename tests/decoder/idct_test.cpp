@@ -253,7 +253,7 @@ TEST(InverseDCT, PlainKernelsMatchTheExactTransform) {
 // Each SIMD kernel gives exactly what its own 16-bit arithmetic gives: over
 // blocks from in-range samples, over random coefficients of every size
 // (dequantised values beyond 16 bits included) and over random tables up to
-// the 16-bit DQT limit, whose factors saturate.
+// the 16-bit DQT limit, whose factors saturate, and over sparse blocks.
 TEST(InverseDCTSIMD, EachKernelComputesItsOwnArithmeticExactly) {
   if (DetectSIMDLevel() == 0) GTEST_SKIP() << "no MMX";
   std::mt19937 rng(21);
@@ -262,7 +262,7 @@ TEST(InverseDCTSIMD, EachKernelComputesItsOwnArithmeticExactly) {
     std::vector<Coefficients> blocks;
     std::vector<QuantTable> tables;
   };
-  std::vector<Set> sets(3);
+  std::vector<Set> sets(4);
   sets[0].name = "in-range samples";
   for (const QuantTable& q : OrdinaryTables())
     for (const Pixels& p : SampleBlocks(60, 255, 22)) sets[0].blocks.push_back(ForwardQuantized(p, q, 8));
@@ -274,6 +274,27 @@ TEST(InverseDCTSIMD, EachKernelComputesItsOwnArithmeticExactly) {
   sets[2].name = "random 16-bit tables";
   for (int i = 0; i < 100; ++i) sets[2].blocks.push_back(RandomCoefficients(rng, 2047));
   for (int i = 0; i < 4; ++i) sets[2].tables.push_back(RandomTable(rng, 65535));
+  // Blocks with few coefficients, which the kernels may take by shortcuts:
+  // DC alone at every size, one coefficient at each position, and the first
+  // n positions filled.
+  sets[3].name = "sparse blocks";
+  for (int dc : {1, -1, 255, -256, 2047, -2048, 16383, 32767, -32768}) {
+    Coefficients c{};
+    c[0] = static_cast<int16_t>(dc);
+    sets[3].blocks.push_back(c);
+  }
+  for (int position = 1; position < 64; ++position) {
+    Coefficients c{};
+    c[0] = static_cast<int16_t>(static_cast<int>(rng() % 2048) - 1024);
+    c[position] = static_cast<int16_t>(static_cast<int>(rng() % 512) - 256);
+    sets[3].blocks.push_back(c);
+  }
+  for (int n = 2; n <= 16; ++n) {
+    Coefficients c = RandomCoefficients(rng, 300);
+    std::fill(c.begin() + n, c.end(), int16_t{0});
+    sets[3].blocks.push_back(c);
+  }
+  sets[3].tables = {Uniform(1), Scaled(AnnexKChrominanceQuant, 50), RandomTable(rng, 255), RandomTable(rng, 65535)};
   for (int level : Levels()) {
     if (level == 0) continue;
     const Kernel kernel = level == 1 ? kMMX : kSSE;

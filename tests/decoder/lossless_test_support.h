@@ -66,12 +66,7 @@ inline Samples SamplesOf(const Result& r, const Call& call, int width, int heigh
 
 // --- The project's lossless output -------------------------------------------
 
-inline testframes::Image PhotoOfSize(int width, int height) {
-  const testframes::Image photo = testframes::Astronaut();
-  if (width <= photo.width && height <= photo.height)
-    return testframes::Crop(photo, (photo.width - width) / 2, 0, width, height);
-  return testframes::MirrorTile(photo, width, height);
-}
+constexpr auto PhotoOfSize = testframes::AstronautOfSize;
 
 // --- Hand-built scans ------------------------------------------------------------
 

@@ -38,10 +38,7 @@ using testframes::Image;
 constexpr uint32_t kProgressive = 0x4;
 constexpr int32_t kFactor = 40;
 
-Image Photo(int w, int h) {
-  static const Image photo = testframes::Astronaut();
-  return testframes::MirrorTile(photo, w, h);
-}
+constexpr auto Photo = testframes::AstronautTiled;
 
 // The project's stream of the image: progressive with `scans` scans, or
 // baseline (0).

@@ -30,8 +30,7 @@ using decompress_test::Result;
 using testframes::Image;
 
 Image Photo(int w, int h, bool gray) {
-  static const Image photo = testframes::Astronaut();
-  const Image image = testframes::MirrorTile(photo, w, h);
+  const Image image = testframes::AstronautTiled(w, h);
   return gray ? testframes::ToGray(image) : image;
 }
 

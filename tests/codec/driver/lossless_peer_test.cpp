@@ -56,11 +56,7 @@ struct Format {
 const Format kFormats[] = {{"gray 8", 8, 10},  {"gray 12", 12, 10}, {"gray 16", 16, 10},
                            {"BGR 24", 24, 10}, {"RGB 24", 24, 182}, {"BGR 32", 32, 10}};
 
-Image PhotoOfSize(int width, int height) {
-  const Image photo = Astronaut();
-  if (width <= photo.width && height <= photo.height) return Crop(photo, (photo.width - width) / 2, 0, width, height);
-  return MirrorTile(photo, width, height);
-}
+constexpr auto PhotoOfSize = testframes::AstronautOfSize;
 
 TEST(LosslessPeer, FfmpegReadsEveryFormatFromTheEntry) {
   const int sizes[][2] = {{1, 1}, {7, 5}, {64, 48}, {333, 77}};

@@ -111,6 +111,20 @@ inline Image MirrorTile(const Image& src, int w, int h) {
   return out;
 }
 
+// The committed photo at any size, tiled as above (read once).
+inline Image AstronautTiled(int w, int h) {
+  static const Image photo = Astronaut();
+  return MirrorTile(photo, w, h);
+}
+
+// The committed photo at any size: cropped from its top middle when it fits,
+// else tiled.
+inline Image AstronautOfSize(int w, int h) {
+  static const Image photo = Astronaut();
+  if (w <= photo.width && h <= photo.height) return Crop(photo, (photo.width - w) / 2, 0, w, h);
+  return MirrorTile(photo, w, h);
+}
+
 inline Image Flat(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   Image out;
   out.width = w;

@@ -31,10 +31,7 @@ using testframes::Input;
 
 constexpr int32_t kGray = 0;  // Encode's code for a gray image
 
-Image Photo(int w, int h) {
-  static const Image photo = testframes::Astronaut();
-  return testframes::MirrorTile(photo, w, h);
-}
+Image Photo(int w, int h) { return testframes::AstronautTiled(w, h); }
 
 Bytes Encode(const Image& image, int32_t code) {
   const bool gray = code == kGray;

@@ -3,18 +3,23 @@
 // TurboJPEG at quality 85 in 4:4:4 and 4:2:0, decoded into 24-bit bottom-up
 // BGR bitmaps by both. One iteration decodes the three streams once; the
 // table after the runs gives the fastest iteration of each (CPU time of the
-// thread) and our speed as a fraction of the peer's.
+// thread) and our speed as a fraction of the peer's. A second table puts our
+// decoder with worker threads allowed (option 0x2000, the processor count
+// set to four: two workers beside the caller) against the peer's one thread,
+// both in elapsed time.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "decoder/decompress_entry.h"
+#include "decoder/worker_pool.h"
 
 namespace {
 
@@ -75,25 +80,37 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void Note(const std::string& name, double seconds) {
   auto it = gSeconds.find(name);
   if (it == gSeconds.end() || seconds < it->second) gSeconds[name] = seconds;
 }
 
-void Ours(benchmark::State& state, int tjSamp, const std::string& name) {
+// threads: option 0x2000 on four processors, timed by the clock on the wall.
+void Ours(benchmark::State& state, int tjSamp, const std::string& name, bool threads) {
   std::vector<std::vector<uint8_t>> streams = gStreams[tjSamp];
   const int stride = (kWidth * 3 + 3) & ~3;
   std::vector<uint8_t> bitmap(static_cast<size_t>(stride) * kHeight);
+  if (threads) ForceProcessorCount(4);
+  const uint32_t options = threads ? static_cast<uint32_t>(kDecompressAllowThreads) : 0u;
   for (auto _ : state) {
-    const double start = ThreadSeconds();
+    const double start = threads ? WallSeconds() : ThreadSeconds();
     for (std::vector<uint8_t>& s : streams) {
       const CodecStatus status = DecompressJPEGFromMemory(s.data(), static_cast<uint32_t>(s.size()), bitmap.data(),
-                                                          0, kWidth, kHeight, 24, nullptr, 0);
+                                                          0, kWidth, kHeight, 24, nullptr, options);
       if (status != 1) state.SkipWithError("DecompressJPEGFromMemory failed");
     }
     benchmark::DoNotOptimize(bitmap.data());
-    Note("ours " + name, ThreadSeconds() - start);
+    if (threads) {
+      Note("ours threads " + name, WallSeconds() - start);
+    } else {
+      Note("ours " + name, ThreadSeconds() - start);
+    }
   }
+  ForceProcessorCount(-1);
 }
 
 void Peer(benchmark::State& state, int tjSamp, const std::string& name) {
@@ -103,12 +120,14 @@ void Peer(benchmark::State& state, int tjSamp, const std::string& name) {
   std::vector<uint8_t> bitmap(static_cast<size_t>(stride) * kHeight);
   for (auto _ : state) {
     const double start = ThreadSeconds();
+    const double wall = WallSeconds();
     for (const std::vector<uint8_t>& s : streams) {
       if (tjDecompress2(tj, s.data(), s.size(), bitmap.data(), kWidth, stride, kHeight, TJPF_BGR, TJFLAG_BOTTOMUP) != 0)
         state.SkipWithError("tjDecompress2 failed");
     }
     benchmark::DoNotOptimize(bitmap.data());
     Note("peer " + name, ThreadSeconds() - start);
+    Note("peer wall " + name, WallSeconds() - wall);
   }
   tjDestroy(tj);
 }
@@ -123,9 +142,15 @@ int main(int argc, char** argv) {
   for (const Sampling& s : kSamplings) {
     const std::string suffix = std::string("1920x1080/") + s.name;
     benchmark::RegisterBenchmark(("decompress/ours/" + suffix).c_str(),
-                                 [s, suffix](benchmark::State& st) { Ours(st, s.tjSamp, suffix); })
+                                 [s, suffix](benchmark::State& st) { Ours(st, s.tjSamp, suffix, false); })
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("decompress/ours-threads/" + suffix).c_str(),
+                                 [s, suffix](benchmark::State& st) { Ours(st, s.tjSamp, suffix, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark(("decompress/tjDecompress2/" + suffix).c_str(),
@@ -142,6 +167,12 @@ int main(int argc, char** argv) {
   for (const Sampling& s : kSamplings) {
     const std::string suffix = std::string("1920x1080/") + s.name;
     const double ours = gSeconds["ours " + suffix] / 3, peer = gSeconds["peer " + suffix] / 3;
+    if (ours > 0 && peer > 0) printf("%-20s %12.2f %12.2f %8.2f\n", s.name, ours * 1e3, peer * 1e3, peer / ours);
+  }
+  printf("\n%-20s %12s %12s %8s\n", "elapsed, 4 CPUs", "threads ms", "tj ms", "speed");
+  for (const Sampling& s : kSamplings) {
+    const std::string suffix = std::string("1920x1080/") + s.name;
+    const double ours = gSeconds["ours threads " + suffix] / 3, peer = gSeconds["peer wall " + suffix] / 3;
     if (ours > 0 && peer > 0) printf("%-20s %12.2f %12.2f %8.2f\n", s.name, ours * 1e3, peer * 1e3, peer / ours);
   }
   return 0;

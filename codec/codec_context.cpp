@@ -226,8 +226,10 @@ CodecStatus FreeCodecContext(CodecContext* context) {
   // task reads the derived tables, the sources and the coefficient store, so
   // nothing of those may be freed while a worker can still run. The error
   // lock and the region list follow, as workers report through them.
-  // (DecoderPool, DecoderTaskFreeList, DecoderErrorLock and DecoderRegionList:
-  // their teardown joins here when the threaded decoder is built.)
+  if (context->DecoderTeardown != nullptr) {
+    context->DecoderTeardown(context);
+    context->DecoderTeardown = nullptr;
+  }
 
   FreeTableSlots(context);
 

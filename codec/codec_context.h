@@ -349,6 +349,9 @@ struct CodecContext {
   CJPEGThreadPool* DecoderPool;
   CTaskFreeList* DecoderTaskFreeList;
   DecodedRegionList* DecoderRegionList;
+  // Installed by the decoder's start step with the objects above: destroys
+  // them (the codec library does not know their types). Null when none.
+  void (*DecoderTeardown)(CodecContext* context);
 
   // 37. Decoder options that no entry sets.
   int32_t DecoderAlphaOutput;

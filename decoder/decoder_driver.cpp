@@ -25,6 +25,7 @@
 #include "decoder/lossless_decoder.h"
 #include "decoder/marker_reader.h"
 #include "decoder/progressive_decoder.h"
+#include "decoder/worker_pool.h"
 
 namespace {
 
@@ -98,8 +99,10 @@ bool PositionInsideBand(const CodecContext* c) {
          c->RegionBottom <= c->BandBottom;
 }
 
-// The rule of a block decoder's or the marker step's failure inside a
-// sequential scan.
+}  // namespace
+
+void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
+
 CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t resume, bool fromBlock) {
   const bool tolerant = (context->CodecFlags2 & kFlag2TolerateCorruptData) != 0;
   if (fromBlock) {
@@ -122,10 +125,6 @@ CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t re
   }
   return kCodecRestartOutOfSequence;
 }
-
-}  // namespace
-
-void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
 
 const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
   const TableSlotSet& set = context->TableSlots[tableClass];
@@ -157,7 +156,12 @@ int32_t BlockSampleBytes(const CodecContext* context) {
 
 void WriteMCU(CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
               uint8_t* const* rows, int32_t m) {
-  CodecContext* c = context;
+  WriteMCUSamples(context, converter, mode, rect, rows, m, context->BlockArea, context->PaddedRowPointers);
+}
+
+void WriteMCUSamples(const CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+                     uint8_t* const* rows, int32_t m, uint8_t* blocks, uint8_t* const* workRows) {
+  const CodecContext* c = context;
   const int32_t mcuLeft = m * c->MCUWidth;
   const int32_t left = Max(rect[kRectLeft], mcuLeft);
   const int32_t right = Min(rect[kRectRight], mcuLeft + c->MCUWidth);
@@ -165,16 +169,16 @@ void WriteMCU(CodecContext* context, FromBlocksConverter converter, int32_t mode
   const bool direct = left == mcuLeft && right == mcuLeft + c->MCUWidth && rect[kRectTop] == 0 &&
                       rect[kRectBottom] == c->MCUHeight;
   const int entries = c->MCUBlocks * 64;
-  if (mode & kBlockFormatWiden) WidenSamples(c->BlockArea, entries);
-  if (mode & kBlockFormatNarrow) NarrowSamples(c->BlockArea, entries);
+  if (mode & kBlockFormatWiden) WidenSamples(blocks, entries);
+  if (mode & kBlockFormatNarrow) NarrowSamples(blocks, entries);
   uint8_t* mcuRows[32];
   for (int32_t i = 0; i < rowCount && i < 32; ++i) mcuRows[i] = rows[i] + PixelBytes(c, left - rect[kRectLeft]);
   if (direct) {
-    converter(c, c->BlockArea, mcuRows);
+    converter(c, blocks, mcuRows);
   } else {
-    converter(c, c->BlockArea, c->PaddedRowPointers);
+    converter(c, blocks, workRows);
     const int32_t part[4] = {left - mcuLeft, rect[kRectTop], right - mcuLeft, rect[kRectBottom]};
-    CopyCroppedRows(c, mcuRows, c->PaddedRowPointers, part);
+    CopyCroppedRows(c, mcuRows, workRows, part);
   }
 }
 
@@ -344,13 +348,8 @@ CodecStatus StartDecompress(CodecContext* context) {
   region[kRectRight] = Min(region[kRectRight], c->Width);
   region[kRectBottom] = Min(region[kRectBottom], c->Height);
 
-  // Threads are asked for with CodecFlags2 0x4000; this build decodes on
-  // the caller's thread.
-  c->DecoderRegionList = nullptr;
-  c->DecoderPool = nullptr;
-  c->DecoderTaskFreeList = nullptr;
-  c->DecoderErrorLock = nullptr;
-  c->DecoderFirstError = 0;
+  status = StartDecoderThreads(c);
+  if (status != kCodecOk) return status;
 
   if ((c->CodecFlags & kFlagLossless) != 0) {
     status = AllocLosslessRowBuffers(c);
@@ -533,6 +532,8 @@ CodecStatus DecompressBand(CodecContext* context, uint8_t* const* rows) {
     } else if ((c->CodecFlags & kFlagProgressive) != 0) {
       status = c->CodecState == kCodecOutputPass ? OutputProgressiveRows(c, rect, c->RowPointers, 0, 0)
                                                  : DecodeScansProgressive(c, rect, c->RowPointers);
+    } else if (c->DecoderPool != nullptr) {
+      status = QueueIDCTAndConvertTask(c, y0, chunkX, rect, c->RowPointers);
     } else {
       status = DecodeMCURowBaseline(c, rect, c->RowPointers);
     }
@@ -593,7 +594,9 @@ CodecStatus SkipBandsToRegion(CodecContext* context) {
   return EnterBand(c);
 }
 
-CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t rect[4]) {
+namespace {
+
+CodecStatus DecompressRowsOfPlan(CodecContext* context, uint8_t* const* rows, int32_t rect[4]) {
   CodecContext* c = context;
   if (c->CodecState != kCodecDecoding && c->CodecState != kCodecOutputPass) {
     rect[kRectLeft] = 1;
@@ -671,6 +674,7 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
         }
         return kCodecOk;
       } else if (next == kNextStepImageDone) {
+        EndDecoderWork(c);
         c->CodecState = kCodecIdle;
         if (!wrote) {
           rect[kRectLeft] = 1;
@@ -684,6 +688,18 @@ CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t 
       break;
     }
   }
+}
+
+}  // namespace
+
+CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t rect[4]) {
+  const CodecStatus status = DecompressRowsOfPlan(context, rows, rect);
+  // Rows are reported written, or the decode ends, only once the tasks that
+  // write them have run.
+  const CodecStatus tasks = FinishQueuedTasks(context);
+  if (status != kCodecOk || tasks == kCodecOk) return status;
+  context->CodecState = kCodecIdle;
+  return tasks;
 }
 
 // --- The fill pattern --------------------------------------------------------

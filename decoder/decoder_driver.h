@@ -36,7 +36,8 @@ CodecStatus StartDecompress(CodecContext* context);
 // Decodes the next band buffer. rows holds one pointer per image row, each
 // at the band buffer's left column. On 0, rect is the part written by this
 // call; left >= right means the image is finished. -806 leaves the state as
-// it was; any other error ends the decode (state 0).
+// it was; any other error ends the decode (state 0). With a worker pool, the
+// tasks queued by the call have run when it returns.
 CodecStatus DecompressRows(CodecContext* context, uint8_t* const* rows, int32_t rect[4]);
 
 // The current MCU row of the current band buffer, chunk by chunk.
@@ -59,9 +60,17 @@ void InverseTransformBlock(const CodecContext* context, const int16_t* coefficie
 int32_t BlockSampleBytes(const CodecContext* context);
 void WriteMCU(CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
               uint8_t* const* rows, int32_t m);
+// WriteMCU from samples in `blocks`, cut MCUs going through workRows (32 rows
+// of 128 bytes): a worker's own areas.
+void WriteMCUSamples(const CodecContext* context, FromBlocksConverter converter, int32_t mode, const int32_t rect[4],
+                     uint8_t* const* rows, int32_t m, uint8_t* blocks, uint8_t* const* workRows);
 
 // Restart bookkeeping, fill bytes and markers before an MCU.
 CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart);
+// The rule of a failure inside a sequential scan at MCU `mcu` of the chunk
+// (a block decoder's when fromBlock, else the marker step's): -806 with
+// ResumeMCU set where decoding can go on, else the status unchanged.
+CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t mcu, bool fromBlock);
 // A fresh input window and bit buffer for a scan; predictors and restart
 // state reset.
 CodecStatus StartScanDecoding(CodecContext* context);

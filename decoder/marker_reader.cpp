@@ -8,6 +8,7 @@
 #include "decoder/decoder_tables.h"
 #include "decoder/input_stream.h"
 #include "decoder/segment_reader.h"
+#include "decoder/worker_pool.h"
 
 using bit_reader_detail::DataHasEnded;
 using bit_reader_detail::FetchReaderWindow;
@@ -67,6 +68,11 @@ CodecStatus ReadNextScanHeader(CodecContext* c, int32_t tables) {
   status = CheckScanTables(c);
   if (status != kCodecOk) return status;
   const bool lossless = (c->CodecFlags & kFlagLossless) != 0;
+  // Queued tasks read the tables; they finish before any is derived again.
+  if (tables & (kTablesReadDHT | kTablesReadDQT)) {
+    status = FinishQueuedTasks(c);
+    if (status != kCodecOk) return status;
+  }
   if (c->CodecFlags & kFlagProgressive) {
     if (c->ScanSs == 0 || lossless) {
       status = DeriveComponentTables(c, kDirectionDecode, kTableClassDC);

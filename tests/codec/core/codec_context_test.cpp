@@ -4,57 +4,17 @@
 
 #include <climits>
 #include <cstring>
-#include <map>
 
 #include "codec/codec_heap.h"
 #include "codec/output_stream.h"
 #include "codec/standard_tables.h"
+#include "tests/codec/tables/counting_heap.h"
 
 namespace {
 
-// Records every live block of the codec heap and every release, so that a
-// test can tell a leak, a double free and a foreign free apart.
-struct CountingHeap {
-  static std::map<void*, int>& Live() {
-    static std::map<void*, int> live;
-    return live;
-  }
-  static int& BadFrees() {
-    static int bad = 0;
-    return bad;
-  }
-  static int& Frees() {
-    static int frees = 0;
-    return frees;
-  }
-  static void* Allocate(size_t bytes) {
-    void* block = std::malloc(bytes ? bytes : 1);
-    if (block) Live()[block] = 1;
-    return block;
-  }
-  static void Release(void* block) {
-    auto it = Live().find(block);
-    if (it == Live().end()) {
-      ++BadFrees();  // never allocated here, or freed twice
-      return;
-    }
-    Live().erase(it);
-    ++Frees();
-    std::free(block);
-  }
-};
-
 class CountingHeapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CountingHeap::Live().clear();
-    CountingHeap::BadFrees() = 0;
-    CountingHeap::Frees() = 0;
-    const CodecHeapHooks hooks = {CountingHeap::Allocate, CountingHeap::Release};
-    old_ = SetCodecHeapHooks(&hooks);
-  }
-  void TearDown() override { SetCodecHeapHooks(&old_); }
-  CodecHeapHooks old_{};
+  CountingHeap heap_;
 };
 
 struct ContextHolder {
@@ -661,13 +621,13 @@ TEST_F(CountingHeapTest, TeardownFreesEveryBlockOnceAndNullsIt) {
     c->Statistics.InUse[i] = 1;
   }
   c->CodecState = 1;
-  const size_t held = CountingHeap::Live().size();
+  const size_t held = heap_.Live();
 
   EXPECT_EQ(FreeCodecContext(c), 0);
-  EXPECT_EQ(CountingHeap::BadFrees(), 0);
-  EXPECT_EQ(CountingHeap::Live().size(), 1u);  // the record's own block
-  EXPECT_EQ(static_cast<size_t>(CountingHeap::Frees()), held - 1);
-  EXPECT_EQ(CountingHeap::Live().count(c->RawBlock), 1u);
+  EXPECT_EQ(heap_.BadReleases(), 0u);
+  EXPECT_EQ(heap_.Live(), 1u);  // the record's own block
+  EXPECT_EQ(heap_.Releases(), held - 1);
+  EXPECT_TRUE(heap_.Holds(c->RawBlock));
 
   for (const TableSlotSet& set : c->TableSlots) {
     EXPECT_EQ(set.SourceCount, 0);
@@ -686,14 +646,39 @@ TEST_F(CountingHeapTest, TeardownFreesEveryBlockOnceAndNullsIt) {
   EXPECT_EQ(c->CodecState, 0);
 
   // A second teardown finds nothing to free.
-  const int frees = CountingHeap::Frees();
+  const size_t frees = heap_.Releases();
   EXPECT_EQ(FreeCodecContext(c), 0);
-  EXPECT_EQ(CountingHeap::Frees(), frees);
-  EXPECT_EQ(CountingHeap::BadFrees(), 0);
+  EXPECT_EQ(heap_.Releases(), frees);
+  EXPECT_EQ(heap_.BadReleases(), 0u);
 
   FreeRawBlock(c);
-  EXPECT_TRUE(CountingHeap::Live().empty());
-  EXPECT_EQ(CountingHeap::BadFrees(), 0);
+  EXPECT_EQ(heap_.Live(), 0u);
+  EXPECT_EQ(heap_.BadReleases(), 0u);
+}
+
+// The decoder's objects go before anything their tasks read: the teardown
+// hook runs first, once, while the tables are still there.
+TEST_F(CountingHeapTest, DecoderTeardownRunsFirstAndOnce) {
+  static int calls;
+  static bool tablesHeld;
+  calls = 0;
+  tablesHeld = false;
+  CodecContext* c = AllocCodecContext();
+  ASSERT_NE(c, nullptr);
+  c->TableSlots[0].Sources[0] = CodecAlloc(64);
+  c->TableSlots[0].SourceCount = 1;
+  c->DecoderTeardown = [](CodecContext* context) {
+    ++calls;
+    tablesHeld = context->TableSlots[0].Sources[0] != nullptr;
+  };
+  EXPECT_EQ(FreeCodecContext(c), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(tablesHeld);
+  EXPECT_EQ(c->DecoderTeardown, nullptr);
+  EXPECT_EQ(FreeCodecContext(c), 0);
+  EXPECT_EQ(calls, 1);
+  FreeRawBlock(c);
+  EXPECT_EQ(heap_.Live(), 0u);
 }
 
 TEST_F(CountingHeapTest, BandAndTableRelease) {
@@ -708,11 +693,11 @@ TEST_F(CountingHeapTest, BandAndTableRelease) {
   EXPECT_EQ(FreeBandAndTableSlots(c), 0);
   EXPECT_EQ(c->BandIndex, 0);
   EXPECT_EQ(c->TableSlots[2].Sources[3], nullptr);
-  EXPECT_EQ(CountingHeap::Live().size(), 2u);  // the record and the row buffer
-  EXPECT_EQ(CountingHeap::BadFrees(), 0);
+  EXPECT_EQ(heap_.Live(), 2u);  // the record and the row buffer
+  EXPECT_EQ(heap_.BadReleases(), 0u);
   FreeCodecContext(c);
   FreeRawBlock(c);
-  EXPECT_TRUE(CountingHeap::Live().empty());
+  EXPECT_EQ(heap_.Live(), 0u);
 }
 
 // --- Band start -----------------------------------------------------------------

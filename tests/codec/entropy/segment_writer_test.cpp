@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "codec/codec_heap.h"
 #include "entropy_test_support.h"
+#include "tests/codec/tables/counting_heap.h"
 
 namespace {
 
@@ -231,17 +231,6 @@ TEST(SegmentWriter, AVI1SegmentReplacesJFIFAndComment) {
   EXPECT_EQ(all.size(), 20u + 6u + 134u);
 }
 
-// Heap hooks that count the blocks still allocated.
-int g_liveBlocks = 0;
-void* CountingAllocate(size_t n) {
-  ++g_liveBlocks;
-  return std::malloc(n);
-}
-void CountingRelease(void* p) {
-  if (p != nullptr) --g_liveBlocks;
-  std::free(p);
-}
-
 Bytes g_payload;
 CodecStatus g_callbackStatus = kCodecOk;
 int32_t g_callbackMarker = 0;
@@ -252,16 +241,6 @@ CodecStatus PayloadCallback(CodecContext*, int32_t marker, int32_t* length, uint
   if (!g_payload.empty()) std::memcpy(*data, g_payload.data(), g_payload.size());
   return g_callbackStatus;
 }
-
-struct CountingHeap {
-  CountingHeap() {
-    const CodecHeapHooks hooks{CountingAllocate, CountingRelease};
-    previous = SetCodecHeapHooks(&hooks);
-    g_liveBlocks = 0;
-  }
-  ~CountingHeap() { SetCodecHeapHooks(&previous); }
-  CodecHeapHooks previous;
-};
 
 TEST(SegmentWriter, CallbackPayloadsBecomeSegmentsAndAreFreed) {
   CountingHeap heap;
@@ -290,14 +269,14 @@ TEST(SegmentWriter, CallbackPayloadsBecomeSegmentsAndAreFreed) {
     stream->APPnEnable = 1;
     stream->APPnCallback = PayloadCallback;
     g_payload = c.payload;
-    const int live = g_liveBlocks;  // the context's own blocks
+    const size_t live = heap.Live();  // the context's own blocks
     ASSERT_EQ(WriteAPPnSegment(stream.context(), c.code), kCodecOk);
     ASSERT_EQ(FlushOutputWindow(stream.context()), kCodecOk);
     Bytes all = stream.Committed();
     if (c.code == kMarkerAPP0) all.erase(all.begin(), all.begin() + 18);  // the JFIF segment
     EXPECT_EQ(all, c.expected);
     EXPECT_EQ(g_callbackMarker, c.code);
-    EXPECT_EQ(g_liveBlocks, live);
+    EXPECT_EQ(heap.Live(), live);
   }
 }
 
@@ -309,7 +288,7 @@ TEST(SegmentWriter, PayloadTooLongForASegmentIsRefused) {
     TestStream stream(1 << 17);
     stream->APPnCallback = PayloadCallback;
     g_payload.assign(static_cast<size_t>(n), 0x5A);
-    const int live = g_liveBlocks;
+    const size_t live = heap.Live();
     const CodecStatus status = WriteAPPnSegment(stream.context(), kMarkerAPP1);
     ASSERT_EQ(FlushOutputWindow(stream.context()), kCodecOk);
     if (n == 65527) {
@@ -319,7 +298,7 @@ TEST(SegmentWriter, PayloadTooLongForASegmentIsRefused) {
       EXPECT_EQ(status, kCodecBadArgument);
       EXPECT_TRUE(stream.Committed().empty());
     }
-    EXPECT_EQ(g_liveBlocks, live);
+    EXPECT_EQ(heap.Live(), live);
   }
   g_payload.clear();
 }
@@ -330,10 +309,10 @@ TEST(SegmentWriter, CallbackFailureIsReturnedAndItsPayloadFreed) {
   stream->APPnCallback = PayloadCallback;
   g_payload = {1, 2};
   g_callbackStatus = -1;
-  const int live = g_liveBlocks;
+  const size_t live = heap.Live();
   EXPECT_EQ(WriteAPPnSegment(stream.context(), kMarkerAPP1), -1);
   g_callbackStatus = kCodecOk;
-  EXPECT_EQ(g_liveBlocks, live);
+  EXPECT_EQ(heap.Live(), live);
 }
 
 TEST(SegmentWriter, UserCommentAndAdobeSegments) {

@@ -103,6 +103,15 @@ bool PositionInsideBand(const CodecContext* c) {
 
 void NarrowSamples(void* blocks, int entries) { NarrowBlocksToInt16(blocks, entries); }
 
+bool SequentialDataEnded(const CodecContext* context) {
+  const BitReader& r = context->Reader;
+  // Past its valid bits the reader takes no more bytes until a marker or a
+  // restart resync resumes it: without either the data has ended for this
+  // scan, whatever the window, or every MCU left would decode zero bits.
+  const bool stuck = !r.markerSeen && context->ScanRestartInterval == 0;
+  return r.validBits < 0 && (r.endOfData == kInputLastWindow || stuck);
+}
+
 CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t resume, bool fromBlock) {
   const bool tolerant = (context->CodecFlags2 & kFlag2TolerateCorruptData) != 0;
   if (fromBlock) {
@@ -464,12 +473,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
   for (; m < c->MCUsPerChunk; ++m) {
     const bool written = MCUIsWritten(c, rect, m);
 
-    BitReader& r = c->Reader;
-    // Past its valid bits the reader takes no more bytes until a marker or a
-    // restart resync resumes it: without either the data has ended for this
-    // scan, whatever the window, or every MCU left would decode zero bits.
-    const bool stuck = !r.markerSeen && c->ScanRestartInterval == 0;
-    if (r.validBits < 0 && (r.endOfData == kInputLastWindow || stuck)) {
+    if (SequentialDataEnded(c)) {
       c->DataEnded = 1;
       return kCodecOk;
     }
@@ -489,7 +493,7 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
         ClearCoefficientBlock(coefficients);
         if (twelveBit) {
           status = DecodeBlock12(c, coefficients, predictor, dc, ac);
-        } else if (r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {
+        } else if (c->Reader.windowEnd - c->Reader.readPointer >= kFastDecodeWindowBytes) {
           status = DecodeBlockFast(c, coefficients, predictor, dc, ac);
         } else {
           status = DecodeBlockChecked(c, coefficients, predictor, dc, ac);

@@ -67,6 +67,9 @@ void WriteMCUSamples(const CodecContext* context, FromBlocksConverter converter,
 
 // Restart bookkeeping, fill bytes and markers before an MCU.
 CodecStatus ProcessRestartAndMarkers(CodecContext* context, int32_t atRowStart);
+// Before an MCU of a sequential scan: the data of the scan has ended (the
+// reader is past its valid bits and nothing can give it more).
+bool SequentialDataEnded(const CodecContext* context);
 // The rule of a failure inside a sequential scan at MCU `mcu` of the chunk
 // (a block decoder's when fromBlock, else the marker step's): -806 with
 // ResumeMCU set where decoding can go on, else the status unchanged.

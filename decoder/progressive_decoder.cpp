@@ -71,8 +71,11 @@ CodecStatus MarkerCheck(CodecContext* c, bool interleaved, int32_t mcu, bool* st
   *stop = false;
   if (interleaved ? r.validBits < 0 : r.validBits <= 0) {
     // Out of bits with no marker in the way: the data has ended. Behind a
-    // marker the next scan may follow.
-    if (!r.markerSeen && r.endOfData == kInputLastWindow) {
+    // marker the next scan may follow. Past its valid bits, with no marker
+    // and no restart resync to resume it, the reader takes no more bytes in
+    // any window: every block left would decode zero bits.
+    const bool stuck = r.validBits < 0 && c->ScanRestartInterval == 0;
+    if (!r.markerSeen && (r.endOfData == kInputLastWindow || stuck)) {
       c->DataEnded = 1;
       *stop = true;
       return kCodecOk;

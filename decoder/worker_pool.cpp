@@ -479,7 +479,7 @@ CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* b
   int32_t m = first;
   *split = false;
   for (; m < c->MCUsPerChunk; ++m, buffer += c->MCUCoefficients) {
-    if (r.validBits < 0 && r.endOfData == kInputLastWindow) {
+    if (SequentialDataEnded(c)) {
       c->DataEnded = 1;
       break;
     }

@@ -26,18 +26,23 @@ CodecStatus BuildRowPointers(typename RowByte<Byte>::Type* pixels, Byte*** table
     start += stride * static_cast<ptrdiff_t>(rows - 1);
     step = -stride;
   }
-  if (flags & kRowSecondField) start += step;
+  const intptr_t firstRow = start;
+  const bool second = (flags & kRowSecondField) != 0;
+  if (second) start += step;
   int32_t firstRun = rows;
   if (flags & (kRowFieldMode | kRowBothFields)) {
     step *= 2;
-    firstRun = (flags & kRowSecondField) ? rows / 2 : (rows + 1) / 2;
+    firstRun = second ? rows / 2 : (rows + 1) / 2;
+  } else if (second) {
+    // From the second row on, the bitmap holds one row fewer than the table.
+    firstRun = rows - 1;
   }
   intptr_t at = start;
   for (int32_t i = 0; i < firstRun; ++i, at += step) out[i] = reinterpret_cast<Byte*>(at);
   if (flags & kRowBothFields) {
-    at = start + step / 2;
-    for (int32_t i = 0; i < rows / 2 && firstRun + i < rows; ++i, at += step)
-      out[firstRun + i] = reinterpret_cast<Byte*>(at);
+    // Then the other field from its first row: every entry is filled.
+    at = second ? firstRow : start + step / 2;
+    for (int32_t i = firstRun; i < rows; ++i, at += step) out[i] = reinterpret_cast<Byte*>(at);
   } else {
     // A second field alone has one row fewer than the coded height when the
     // row count is odd: the last entry repeats its last row.

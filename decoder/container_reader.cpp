@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/codec_heap.h"
+#include "codec/encoder_driver.h"
 #include "codec/kernels/quant_tables.h"
 #include "codec/memory_destination.h"
 #include "codec/sampling_layouts.h"
@@ -201,6 +202,12 @@ CodecStatus ReadContainerHeaderFromMemory(CodecContext* context) {
   if (record == nullptr || LE32(record) < static_cast<uint32_t>(kContainerInfoBytes)) return kCodecNotRecognised;
   const uint8_t variant = record[17];
   if (variant > kVariantFieldRecord) return kCodecNotRecognised;
+  // The record's 32-bit sizes must be ones a frame can have: the driver
+  // sizes its rows and buffers from them in 32 bits.
+  const uint32_t width = LE32(record + 4), rows = LE32(record + 8);
+  if (width == 0 || width > static_cast<uint32_t>(kMaxFrameDimension) || rows == 0 ||
+      rows > static_cast<uint32_t>(kMaxFrameDimension))
+    return kCodecNotRecognised;
 
   uint8_t length[4];
   CodecStatus status = ReadInputBytes(c, length, 4);
@@ -251,8 +258,8 @@ CodecStatus ReadContainerHeaderFromMemory(CodecContext* context) {
     TurnPayloadBack(c, total);
   }
   ScaleContainerQuantTables(c);
-  c->Width = static_cast<int32_t>(LE32(record + 4));
-  c->RowCount = static_cast<int32_t>(LE32(record + 8));
+  c->Width = static_cast<int32_t>(width);
+  c->RowCount = static_cast<int32_t>(rows);
   c->FieldMode = (type & kContainerTypeFields) ? 1 : 0;
   c->Height = c->RowCount;
   if (c->FieldMode) c->Height = (c->CodecFlags & kFlagSecondField) ? c->RowCount / 2 : (c->RowCount + 1) / 2;

@@ -460,7 +460,11 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
     const bool written = MCUIsWritten(c, rect, m);
 
     BitReader& r = c->Reader;
-    if (r.validBits < 0 && r.endOfData == kInputLastWindow) {
+    // Past its valid bits the reader takes no more bytes until a marker or a
+    // restart resync resumes it: without either the data has ended for this
+    // scan, whatever the window, or every MCU left would decode zero bits.
+    const bool stuck = !r.markerSeen && c->ScanRestartInterval == 0;
+    if (r.validBits < 0 && (r.endOfData == kInputLastWindow || stuck)) {
       c->DataEnded = 1;
       return kCodecOk;
     }

@@ -176,8 +176,9 @@ CodecStatus Decode(CodecContext* c, EntryArguments& a, uint8_t*** table) {
     *table = nullptr;
     status = BuildRowPointers(a.pixels, table, rows, a.stride, secondOptions);
     if (status != kCodecOk) return status;
-    // The first field's bytes go back now: the second image's header is read from the caller's bytes.
-    RestoreCallerBytes(c, a.data, second);
+    // Every turned byte goes back now, not only the first image's: the turned
+    // span may reach into the second image, which is read from the caller's bytes.
+    RestoreCallerBytes(c, a.data, a.dataSize);
     a.data += second;
     a.dataSize -= static_cast<uint32_t>(second);
     FreeCodecContext(c);

@@ -210,7 +210,6 @@ CodecStatus DecodeRowFast(CodecContext* context, int32_t samples, const uint8_t*
   }
   uint8_t* out = rows != nullptr ? const_cast<uint8_t*>(rows[0]) : nullptr;
   const HuffmanDecodeTable* dc[K];
-  for (int32_t k = 0; k < K; ++k) dc[k] = DCTableOf(c, c->ScanComponentIndex[k]);
   const int32_t interval = c->ScanRestartInterval;
   const int32_t seed = c->PredictorSeed;
   int32_t* left = c->DCPredictors;
@@ -221,6 +220,8 @@ CodecStatus DecodeRowFast(CodecContext* context, int32_t samples, const uint8_t*
     CodecStatus status = ProcessRestartAndMarkers(c, i == 0 ? 1 : 0);
     if (status != kCodecOk) return status;
     if (c->DataEnded) return kCodecOk;
+    // A DHT among the markers derives the tables anew: their blocks are taken after it.
+    for (int32_t k = 0; k < K; ++k) dc[k] = DCTableOf(c, c->ScanComponentIndex[k]);
     c->PassStart = 0;
     const bool fresh = BeginsInterval(c);
     int32_t run = samples - i;
@@ -391,7 +392,6 @@ CodecStatus DecodeLosslessRowsSimple(CodecContext* context, uint8_t* const* rows
   CodecContext* c = context;
   int32_t* current = static_cast<int32_t*>(c->LosslessRowBuffer);
   const int32_t* previous = static_cast<const int32_t*>(c->DecoderBuffers[0]);
-  const HuffmanDecodeTable* dc = DCTableOf(c, c->ScanComponentIndex[0]);
   const int32_t first = c->LosslessColumn;
   const int32_t end = c->LosslessColumnEnd;
   int32_t x = first;
@@ -403,6 +403,8 @@ CodecStatus DecodeLosslessRowsSimple(CodecContext* context, uint8_t* const* rows
     }
     status = ProcessRestartAndMarkers(c, x == 0 ? 1 : 0);
     if (status != kCodecOk || c->DataEnded) break;
+    // A DHT among the markers derives the table anew: its block is taken after it.
+    const HuffmanDecodeTable* dc = DCTableOf(c, c->ScanComponentIndex[0]);
     c->PassStart = 0;
     int32_t n = end - x;
     status = DecodeLosslessDiffRun(c, current + x, &n, dc);
@@ -433,7 +435,6 @@ CodecStatus DecodeLosslessRows(CodecContext* context, uint8_t* const* rows, cons
   uint32_t mask = 0;
   for (int32_t k = 0; k < scanComponents; ++k) {
     index[k] = c->ScanComponentIndex[k] < n ? c->ScanComponentIndex[k] : n - 1;
-    dc[k] = DCTableOf(c, c->ScanComponentIndex[k]);
     mask |= 1u << index[k];
   }
   const int32_t seed = Seed(c);
@@ -448,6 +449,8 @@ CodecStatus DecodeLosslessRows(CodecContext* context, uint8_t* const* rows, cons
     }
     status = ProcessRestartAndMarkers(c, x == 0 ? 1 : 0);
     if (status != kCodecOk || c->DataEnded) break;
+    // A DHT among the markers derives the tables anew: their blocks are taken after it.
+    for (int32_t k = 0; k < scanComponents; ++k) dc[k] = DCTableOf(c, c->ScanComponentIndex[k]);
     c->PassStart = 0;
     // An interval's first sample starts from the seed, and the rest of its
     // row is a first row (T.81 H.1.2.1).

@@ -243,6 +243,12 @@ CodecStatus ReadSOSSegment(CodecContext* context, const uint8_t** dcRefs, const 
     previous = index;
   }
 
+  const uint8_t* spectral = p + 1 + 2 * count;
+  // A progressive band that ends before it starts codes nothing: its pass
+  // would read no bit and never move on.
+  if ((flags & kFlagProgressive) != 0 && (flags & kFlagLossless) == 0 &&
+      (spectral[0] >= 64 ? 63 : spectral[0]) > (spectral[1] >= 64 ? 63 : spectral[1]))
+    return kCodecNotRecognised;
   c->CodecFlags = flags;
   c->ScanComponentCount = count;
   for (int32_t k = 0; k < count; ++k) {
@@ -251,7 +257,6 @@ CodecStatus ReadSOSSegment(CodecContext* context, const uint8_t** dcRefs, const 
     c->DCTableIds[indices[k]] = selectors >> 4;
     c->ACTableIds[indices[k]] = selectors & 15;
   }
-  const uint8_t* spectral = p + 1 + 2 * count;
   if (flags & (kFlagProgressive | kFlagLossless)) {
     c->ScanSs = spectral[0] >= 64 ? 63 : spectral[0];
     c->ScanSe = spectral[1] >= 64 ? 63 : spectral[1];

@@ -2,10 +2,13 @@
 # With MJPEG_FUZZ (clang) each becomes a libFuzzer program, and the build's
 # default target builds those alone. In the other native builds each becomes a
 # test that replays the target's seed corpus and regression inputs.
-set(MJPEG_FUZZ_TARGETS compress_entry transform mediautil)
+set(MJPEG_FUZZ_TARGETS compress_entry transform mediautil decompress_entry header_reader container_reader)
 set(MJPEG_FUZZ_LIBS_compress_entry codec)
 set(MJPEG_FUZZ_LIBS_transform server transform)
 set(MJPEG_FUZZ_LIBS_mediautil mediautil)
+set(MJPEG_FUZZ_LIBS_decompress_entry decoder)
+set(MJPEG_FUZZ_LIBS_header_reader decoder)
+set(MJPEG_FUZZ_LIBS_container_reader decoder)
 
 if(MJPEG_FUZZ)
   foreach(target ${MJPEG_FUZZ_TARGETS})
@@ -36,6 +39,6 @@ else()
   # The seed corpora's writer (tests/fuzz/make_seeds.cpp); run by hand.
   if(NOT MJPEG_WINDOWS)
     add_executable(fuzz_make_seeds EXCLUDE_FROM_ALL tests/fuzz/make_seeds.cpp)
-    target_link_libraries(fuzz_make_seeds PRIVATE mjpeg_flags)
+    target_link_libraries(fuzz_make_seeds PRIVATE decoder peer_tools mjpeg_flags)
   endif()
 endif()

@@ -22,6 +22,7 @@
 #include "decoder_test_support.h"
 #include "decompress_test_support.h"
 #include "tests/codec/driver/test_frames.h"
+#include "tests/codec/tables/counting_heap.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ using decompress_test::Bytes;
 using decompress_test::Call;
 using decompress_test::Decompress;
 using decompress_test::ImageOf;
+using decompress_test::WithAVI1;
 using decompress_test::Result;
 using testframes::Image;
 using testframes::Input;
@@ -170,6 +172,40 @@ TEST(DecompressEntry, StatusTable) {
   for (const Case& c : cases) EXPECT_EQ(Decompress(c.data, c.call).status, c.status) << c.name;
 }
 
+// A sequential stream is decoded MCU row by MCU row: what one frame holds at
+// its peak grows with the width only, apart from one row pointer per row.
+TEST(DecompressEntryMemory, ASequentialFrameHoldsMemoryIndependentOfItsHeight) {
+  struct MemoryCase {
+    int32_t code;
+    int32_t factor;
+    bool gray;
+    bool bottomUp;
+  };
+  const MemoryCase cases[] = {
+      {kFormatCode444, 40, false, false}, {21, 40, false, true}, {23, 2, false, false},
+      {23, 255, false, true},            {kFormatCode444, 40, true, false},
+  };
+  constexpr int kWidth = 72, kShort = 41, kTall = 1003;
+  for (const MemoryCase& c : cases) {
+    size_t peak[2] = {};
+    const int heights[2] = {kShort, kTall};
+    for (int i = 0; i < 2; ++i) {
+      Image image = Photo(kWidth, heights[i]);
+      if (c.gray) image = testframes::ToGray(image);
+      const Bytes stream = Encode(image, c.code, c.factor);
+      const Call call = MotionCall(kWidth, c.bottomUp ? -heights[i] : heights[i], c.gray ? 8 : 24);
+      CountingHeap heap;
+      ASSERT_EQ(Decompress(stream, call).status, kCodecImageComplete) << "code " << c.code;
+      EXPECT_EQ(heap.Live(), 0u);
+      peak[i] = heap.PeakBytes();
+    }
+    EXPECT_GT(peak[0], static_cast<size_t>(kDecoderWorkBufferBytes)) << "the decode's blocks come from the codec heap";
+    EXPECT_EQ(peak[1] - peak[0], (kTall - kShort) * sizeof(uint8_t*))
+        << "code " << c.code << (c.gray ? " gray" : "") << ": " << peak[0] << " bytes at " << kShort << " rows, "
+        << peak[1] << " at " << kTall;
+  }
+}
+
 TEST(DecompressEntry, TruncatedDataEndsWithOneAndLeavesTheRestAsItWas) {
   const Image photo = Photo(64, 64);
   Bytes stream = Encode(photo);
@@ -221,6 +257,39 @@ TEST(DecompressEntry, DriverRefusesARegionInsideAByteAndBandsWithoutTables) {
     FreeCodecContext(context);
     FreeRawBlock(context);
   }
+}
+
+// A reader past its valid bits takes no byte more until a marker resumes it:
+// without a marker and without restarts the scan's data has ended there, in
+// any window, and no MCU after it is decoded from zero bits.
+TEST(DecompressEntry, DriverEndsTheDataWhereTheReaderCanTakeNoMoreBits) {
+  const Bytes gray = Encode(testframes::ToGray(Photo(32, 48)));
+  Bytes data = gray;
+  CodecContext* context = AllocCodecContext();
+  ASSERT_EQ(SetupMemoryDecompress(context, data.data(), -10, static_cast<uint32_t>(data.size()), 0, 48, nullptr),
+            kCodecOk);
+  ASSERT_EQ(StartDecompress(context), kCodecOk);
+  ASSERT_EQ(context->ScanRestartInterval, 0);
+  BitReader& r = context->Reader;
+  ASSERT_NE(r.endOfData, kInputLastWindow);
+  r.bitBuffer = 0;
+  r.validBits = -1;
+  r.freeBits = 33;
+  r.markerSeen = 0;
+  std::vector<uint8_t> pixels(32 * 48, 0x5A);
+  std::vector<uint8_t*> rows(48);
+  for (int y = 0; y < 48; ++y) rows[y] = &pixels[static_cast<size_t>(y) * 32];
+  CodecStatus status = kCodecOk;
+  for (int calls = 0; calls < 100 && status == kCodecOk; ++calls) {
+    int32_t rect[4] = {};
+    status = DecompressRows(context, rows.data(), rect);
+    if (status == kCodecOk && rect[kRectLeft] >= rect[kRectRight]) break;
+  }
+  EXPECT_EQ(status, kCodecOk);
+  EXPECT_EQ(context->DataEnded, 1);
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0x5A) << "byte " << i << " decoded from no data";
+  FreeCodecContext(context);
+  FreeRawBlock(context);
 }
 
 TEST(FieldRows, AverageRowsMMXDiffersOnTwoOddBytesInItsGroupsOnly) {
@@ -280,15 +349,6 @@ TEST(DecompressEntry, OneFieldIsInterpolatedIntoTheBitmap) {
       for (int y = 1; y < 480; y += 2) ASSERT_EQ(kept.Row(untouched, y)[5], untouched.fill) << y;
     }
   });
-}
-
-// An AVI1 APP0 segment of a polarity right after the SOI, its field sizes 0.
-Bytes WithAVI1(const Bytes& stream, uint8_t polarity) {
-  const Bytes segment = {0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', polarity, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  Bytes out(stream.begin(), stream.begin() + 2);
-  out.insert(out.end(), segment.begin(), segment.end());
-  out.insert(out.end(), stream.begin() + 2, stream.end());
-  return out;
 }
 
 // Two fields coded as two images one after the other, 121 + 120 rows of a
@@ -495,6 +555,7 @@ TEST(ContainerReader, InfoRecordVariantsAndTheirRefusals) {
     int32_t recordFactor;
     int64_t lengthChange;  // added to the true L
     CodecStatus status;
+    uint32_t width = 48, rows = 32;  // the record's sizes
   } cases[] = {
       {"variant 0x00", 0x00, factor, 0, kCodecImageComplete},
       {"variant 0x10", 0x10, factor, 0, kCodecImageComplete},
@@ -503,6 +564,12 @@ TEST(ContainerReader, InfoRecordVariantsAndTheirRefusals) {
       {"L past the block", 0x00, factor, 1, kCodecWindowEmpty},
       {"L below 8", 0x00, factor, -1000000, kCodecWindowEmpty},
       {"no quantisation table", 0x00, 0, 0, kCodecNoQuantTable},
+      // 32-bit sizes beyond a frame's would overflow the driver's row sizes.
+      {"width past 65535", 0x00, factor, 0, kCodecNotRecognised, 0x4000000},
+      {"width of 2^32 - 1", 0x00, factor, 0, kCodecNotRecognised, 0xFFFFFFFF},
+      {"no width", 0x00, factor, 0, kCodecNotRecognised, 0},
+      {"rows past 65535", 0x00, factor, 0, kCodecNotRecognised, 48, 65536},
+      {"no rows", 0x00, factor, 0, kCodecNotRecognised, 48, 0},
   };
   Result expected;
   for (const Case& c : cases) {
@@ -522,8 +589,8 @@ TEST(ContainerReader, InfoRecordVariantsAndTheirRefusals) {
     data.insert(data.end(), payload.begin(), payload.end());
     Bytes record;
     Put32LE(record, kContainerInfoBytes);
-    Put32LE(record, 48);
-    Put32LE(record, 32);
+    Put32LE(record, c.width);
+    Put32LE(record, c.rows);
     Put16LE(record, 0);
     Put16LE(record, static_cast<uint32_t>(c.recordFactor));
     // For variant 0x20 the field record's type rules.

@@ -98,6 +98,15 @@ inline int MaxDifference(const testframes::Image& a, const testframes::Image& b)
   return worst;
 }
 
+// An AVI1 APP0 segment of a polarity right after the SOI, its field sizes 0.
+inline Bytes WithAVI1(const Bytes& stream, uint8_t polarity) {
+  const Bytes segment = {0xFF, 0xE0, 0, 16, 'A', 'V', 'I', '1', polarity, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes out(stream.begin(), stream.begin() + 2);
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), stream.begin() + 2, stream.end());
+  return out;
+}
+
 // Runs `body` at every SIMD level this processor has, through the level seam.
 template <typename Body>
 void AtEveryLevel(Body body) {

@@ -86,6 +86,9 @@ TEST(SegmentReader, ScanHeaderComponents) {
        kCodecNotRecognised},
       {"DC table 4", SOS({{1, 0x40}}), true, kCodecNotRecognised},
       {"AC table 4", SOS({{1, 0x04}}), true, kCodecNotRecognised},
+      // Ss 63 past Se 1: a progressive band that codes nothing.
+      {"a band ending before its start", Bytes{1, 1, 0x00, 63, 1, 0x01}, true, kCodecNotRecognised},
+      {"a one-coefficient band", Bytes{1, 1, 0x00, 63, 63, 0x01}, true, kCodecOk},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);

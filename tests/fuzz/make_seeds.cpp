@@ -1,6 +1,8 @@
 // Writes the fuzz targets' seed corpora: bitmap headers for the compress
-// entry, call scripts for the transform and media types for the media
-// utility library, each coded as its target reads it.
+// entry, call scripts for the transform, media types for the media utility
+// library, and for the decoder's targets streams of the project's encoder and
+// of the system JPEG library's cjpeg and jpegtran, each coded as its target
+// reads it. Run from the source folder (the photo is read from tests/data):
 //   cmake --build build/native --target fuzz_make_seeds
 //   build/native/fuzz_make_seeds tests/fuzz/corpus
 #include <windows.h>
@@ -9,13 +11,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "codec/container_writer.h"
+#include "codec/memory_destination.h"
+#include "tests/codec/driver/test_frames.h"
+#include "tests/decoder/decompress_test_support.h"
 #include "tests/fuzz/compress_case.h"
+#include "tests/fuzz/decompress_case.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/mediautil_script.h"
 #include "tests/fuzz/transform_script.h"
+#include "tests/support/peer_tools.h"
 
 namespace {
 
@@ -23,6 +32,7 @@ std::string g_root;
 int g_written = 0;
 
 void Save(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(g_root + "/" + target);
   const std::string path = g_root + "/" + target + "/" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
@@ -306,6 +316,175 @@ void MediaUtilSeeds() {
   save("no-format", kNoFormat, kRGB24, {});
 }
 
+
+// --- The decoder's targets -------------------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+testframes::Image Photo(int w, int h, bool gray = false) {
+  const testframes::Image tile = testframes::AstronautTiled(w, h);
+  return gray ? testframes::ToGray(tile) : tile;
+}
+
+Bytes Encode(const testframes::Image& image, int32_t code, int32_t factor) {
+  const testframes::Input input = image.channels == 1 ? testframes::Input::Gray8 : testframes::Input::RGB24;
+  const testframes::Compressed coded = testframes::CompressBitmap(testframes::MakeBitmap(image, input), code, factor);
+  if (coded.status != kCodecImageComplete) {
+    std::fprintf(stderr, "the encoder refused code %d factor %d: %d\n", code, factor, coded.status);
+    std::exit(1);
+  }
+  return coded.bytes;
+}
+
+Bytes Peer(const peers::PeerRun& run, const Bytes& bytes) {
+  if (run.exitStatus != 0 || !run.produced) {
+    std::fprintf(stderr, "%s failed: %s\n", run.program.c_str(), run.messages.c_str());
+    std::exit(1);
+  }
+  return bytes;
+}
+
+Bytes Cjpeg(const testframes::Image& image, const peers::Options& options) {
+  Bytes out;
+  const peers::PeerRun run = peers::Cjpeg(image, &out, options);
+  return Peer(run, out);
+}
+
+Bytes Jpegtran(const Bytes& jpeg, const peers::Options& options) {
+  Bytes out;
+  const peers::PeerRun run = peers::Jpegtran(jpeg, &out, options);
+  return Peer(run, out);
+}
+
+// The memory-header form of a container: the info record apart, the field
+// data (its length L, for variant 0x20 the field record, then the payload
+// turned by the payload transform) as the stream.
+void RecordForm(const testframes::Image& image, uint8_t variant, Bytes* record, Bytes* data) {
+  int32_t factor = 40, layout = 0;
+  if (MapJPEGCodingParameters(165, image.channels == 1 ? 8 : 24, &factor, &layout, nullptr) != kCodecOk) std::exit(1);
+  uint8_t type = 0, bits = 0;
+  if (!ContainerImageType(layout, 0, &type, &bits)) std::exit(1);
+  Bytes payload = Encode(image, 165, 40);
+  const uint32_t start = variant == 0x10 ? 4 : 8;
+  ApplyPayloadTransform(payload.data(), static_cast<uint32_t>(payload.size()), start, start, kPayloadRangeNone);
+  fuzzinput::Writer field;
+  field.U32(static_cast<uint32_t>(start + payload.size()));
+  if (variant == 0x20) field.U8(0).U8(type).U16(static_cast<uint16_t>(factor));
+  else if (variant != 0x10) field.U32(0);
+  field.Bytes(payload);
+  *data = field.Data();
+  fuzzinput::Writer r;
+  r.U32(kContainerInfoBytes).U32(static_cast<uint32_t>(image.width)).U32(static_cast<uint32_t>(image.height));
+  r.U16(0).U16(static_cast<uint16_t>(factor)).U8(type).U8(variant).U16(0);
+  *record = r.Data();
+}
+
+void DecoderSeeds() {
+  using decompresscase::kDepths;
+  using decompresscase::kFormatCodes;
+  using decompresscase::kOptionBits;
+  // Option bytes: bit i is kOptionBits[i].
+  auto optionBit = [](uint32_t option) { return static_cast<uint8_t>(1u << IndexOf(kOptionBits, option)); };
+  const uint8_t threads = optionBit(kDecompressAllowThreads), tolerate = optionBit(kDecompressTolerateCorrupt);
+  const uint8_t swap = optionBit(kDecompressSwapFields), noPost = optionBit(kDecompressNoFieldPost);
+  const uint8_t lossless = optionBit(kDecompressLosslessOption);
+  int n = 0;
+  // One stream for the decompress entry, and for the header or container
+  // reader's target with its set-up byte.
+  enum Reader { kNone, kHeader, kContainer };
+  auto seed = [&](const char* what, const Bytes& stream, int32_t code, int32_t width, int32_t height, int32_t bits,
+                  uint8_t options, Reader reader, const Bytes& record = {}) {
+    decompresscase::Seed s;
+    s.formatCode = IndexOf(kFormatCodes, code);
+    s.width = width;
+    s.height = height < 0 ? -height : height;
+    s.bottomUp = height < 0;
+    s.depth = IndexOf(kDepths, bits);
+    s.optionByte = options;
+    s.record = record;
+    s.stream = stream;
+    char name[96];
+    std::snprintf(name, sizeof(name), "%02d-%s", n++, what);
+    Save("decompress_entry", name, decompresscase::Write(s));
+    if (reader == kHeader) {
+      // Bit 0: format code -10 (built-in Huffman tables); bits 1-2: the row count 240.
+      Save("header_reader", name, fuzzinput::Writer().U8(code == -10 ? 5 : 4).Bytes(stream).Data());
+    } else if (reader == kContainer) {
+      const int32_t codes[] = {5, -20, 20, -5};
+      Save("container_reader", name, fuzzinput::Writer().U8(IndexOf(codes, code)).Bytes(record).Bytes(stream).Data());
+    }
+  };
+  // The project's encoder: motion-JPEG streams without Huffman tables (-10).
+  const Bytes baseline = Encode(Photo(24, 16), 10, 40);
+  seed("own-444", baseline, -10, 24, 16, 24, 0, kHeader);
+  seed("own-422-bottom-up", Encode(Photo(33, 19), 21, 40), -10, 33, -19, 24, 0, kHeader);
+  seed("own-420-threads", Encode(Photo(48, 32), 23, 2), -10, 48, 32, 24, threads, kHeader);
+  seed("own-gray", Encode(Photo(17, 9, true), 10, 255), -10, 17, 9, 8, 0, kHeader);
+  seed("own-1x1", Encode(Photo(1, 1), 23, 40), -10, 1, 1, 24, 0, kHeader);
+  seed("own-truncated", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2), -10, 24, 16, 24, tolerate,
+       kNone);
+  seed("own-no-tables-refused", baseline, 10, 24, 16, 24, 0, kNone);
+  seed("own-lossless-gray8", Encode(Photo(16, 16, true), 10, 0), 0, 16, 16, 8, lossless, kHeader);
+  {
+    const testframes::GrayImage deep = testframes::DeepGray(Photo(16, 8), 12);
+    const testframes::Compressed coded = testframes::CompressBitmap(testframes::MakeGrayBitmap(deep), 10, 0);
+    if (coded.status != kCodecImageComplete) std::exit(1);
+    seed("own-lossless-gray12", coded.bytes, 0, 16, 8, 16, 0, kHeader);
+  }
+  {
+    // The encoder's test settings reach its progressive road and restart markers.
+    CompressTestSettings settings = {};
+    settings.CodecFlags = 0x4;
+    settings.ScanCountRequest = 10;
+    SetCompressTestSettings(&settings);
+    const Bytes progressive = Encode(Photo(24, 16), 21, 40);
+    settings.CodecFlags = 0;
+    settings.ScanCountRequest = 0;
+    settings.RestartInterval = 2;
+    SetCompressTestSettings(&settings);
+    const Bytes restarts = Encode(Photo(48, 32), 21, 40);
+    SetCompressTestSettings(nullptr);
+    seed("own-progressive", progressive, -10, 24, 16, 24, 0, kHeader);
+    seed("own-restarts-tolerate", restarts, -10, 48, -32, 24, tolerate, kHeader);
+  }
+  // Fields: one field into a bitmap twice its height, interpolated or not;
+  // two fields as two images behind AVI1 segments, swapped or not.
+  const Bytes field = Encode(Photo(24, 20), 21, 40);
+  seed("own-one-field", field, -10, 24, 40, 24, 0, kNone);
+  seed("own-one-field-no-post", field, -10, 24, -40, 24, noPost, kNone);
+  {
+    Bytes two = decompress_test::WithAVI1(Encode(Photo(16, 12, true), 10, 40), 1);
+    const Bytes second = decompress_test::WithAVI1(Encode(Photo(16, 12, true), 10, 60), 2);
+    two.insert(two.end(), second.begin(), second.end());
+    seed("own-two-fields", two, -10, 16, 24, 8, 0, kHeader);
+    seed("own-two-fields-swapped", two, -10, 16, -24, 8, swap | threads, kNone);
+  }
+  // The codec's container: in the stream (detected, and by code) and with
+  // the info record apart.
+  seed("container-code5", Encode(Photo(32, 18), 5, 40), 0, 32, 18, 24, 0, kNone);
+  seed("container-code5-gray", Encode(Photo(32, 18, true), 5, 40), 5, 32, 18, 8, 0, kContainer);
+  seed("container-code20-fields", Encode(Photo(32, 36), 20, 150), 20, 32, 36, 24, 0, kContainer);
+  seed("container-code11-tables", Encode(Photo(24, 16), 11, 50), 5, 24, 16, 24, 0, kContainer);
+  seed("container-code165-payload-alone-refused", Encode(Photo(24, 16), 165, 40), 165, 24, 16, 24, 0, kNone);
+  for (const uint8_t variant : {0x00, 0x10, 0x20}) {
+    Bytes record, data;
+    RecordForm(Photo(24, 16), variant, &record, &data);
+    const std::string what = "container-record-variant" + std::to_string(variant);
+    seed(what.c_str(), data, variant == 0x10 ? -5 : -20, 24, 16, 24, 0, kContainer, record);
+  }
+  // The system library's streams, with their own tables.
+  const testframes::Image photo = Photo(40, 24);
+  const Bytes peer = Cjpeg(photo, {"-quality", "75"});
+  seed("cjpeg-420", peer, 0, 40, 24, 24, 0, kHeader);
+  seed("cjpeg-444-bottom-up", Cjpeg(photo, {"-sample", "1x1"}), 0, 40, -24, 24, 0, kHeader);
+  seed("cjpeg-gray", Cjpeg(photo, {"-grayscale"}), 0, 40, 24, 8, 0, kHeader);
+  seed("cjpeg-restart-tolerate", Cjpeg(photo, {"-restart", "1B", "-sample", "2x1"}), 0, 40, 24, 24, tolerate, kHeader);
+  seed("jpegtran-progressive", Jpegtran(peer, {"-progressive"}), 0, 40, 24, 24, 0, kHeader);
+  seed("jpegtran-restart", Jpegtran(peer, {"-restart", "2"}), 0, 40, 24, 24, threads, kHeader);
+  seed("jpegtran-optimize", Jpegtran(peer, {"-optimize"}), 0, 40, 24, 24, 0, kHeader);
+  seed("jpegtran-arithmetic-refused", Jpegtran(peer, {"-arithmetic"}), 0, 40, 24, 24, 0, kHeader);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,6 +496,7 @@ int main(int argc, char** argv) {
   CompressSeeds();
   TransformSeeds();
   MediaUtilSeeds();
+  DecoderSeeds();
   std::printf("%d seeds written\n", g_written);
   return 0;
 }

@@ -31,6 +31,12 @@ TEST(BuildRowPointers, RowOrderAndFields) {
       {kRowFieldMode | kRowBottomUp, {4, 2, 0}},
       {kRowBothFields, {0, 2, 4, 1, 3}},
       {kRowBothFields | kRowBottomUp, {4, 2, 0, 3, 1}},
+      // From the second row the walk stops at the last row, which repeats;
+      // both fields from the second take the first field after it.
+      {kRowSecondField, {1, 2, 3, 4, 4}},
+      {kRowSecondField | kRowBottomUp, {3, 2, 1, 0, 0}},
+      {kRowBothFields | kRowSecondField, {1, 3, 0, 2, 4}},
+      {kRowBothFields | kRowSecondField | kRowBottomUp, {3, 1, 4, 2, 0}},
   };
   uint8_t pixels[40] = {};
   for (const Case& c : cases) {

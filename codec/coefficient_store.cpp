@@ -27,13 +27,15 @@ uint64_t PreferredView(const MappedBuffer* buffer) {
 
 }  // namespace
 
-MappedBuffer* CreateMappedBuffer(uint64_t size) {
+namespace {
+
+MappedBuffer* CreateStore(uint64_t size, uint64_t largestHeapBlock) {
   MappedBuffer* buffer = static_cast<MappedBuffer*>(CodecAllocZeroed(1, sizeof(MappedBuffer)));
   if (buffer == nullptr) return nullptr;
   buffer->FileHandle = INVALID_HANDLE_VALUE;
   buffer->PreferredViewSize = 0;
 
-  if (size <= kLargestHeapBlock && size <= SIZE_MAX) {
+  if (size <= largestHeapBlock && size <= SIZE_MAX) {
     void* block = CodecAlloc(static_cast<size_t>(size));
     if (block != nullptr) {
       buffer->Kind = kMappedBufferHeap;
@@ -63,6 +65,16 @@ MappedBuffer* CreateMappedBuffer(uint64_t size) {
     CodecFree(buffer);
     return nullptr;
   }
+  return buffer;
+}
+
+}  // namespace
+
+MappedBuffer* CreateMappedBuffer(uint64_t size) { return CreateStore(size, kLargestHeapBlock); }
+
+MappedBuffer* CreateZeroedMappedBuffer(uint64_t size) {
+  MappedBuffer* buffer = CreateStore(size, kLargestClearedHeapStore);
+  if (buffer != nullptr && buffer->Kind == kMappedBufferHeap) std::memset(buffer->Base, 0, static_cast<size_t>(size));
   return buffer;
 }
 
@@ -152,19 +164,15 @@ CodecStatus CreateCoefficientBuffer(CodecContext* context, int32_t mode) {
   const uint64_t size = rows * static_cast<uint64_t>(context->MCURowCoefficientBytes);
 
   DestroyMappedBuffer(context->CoefficientBuffer);
-  context->CoefficientBuffer = CreateMappedBuffer(size);
+  // Scans add to what the decoder's store holds, so it starts at zero.
+  context->CoefficientBuffer =
+      mode == kCoefficientStoreDecoder ? CreateZeroedMappedBuffer(size) : CreateMappedBuffer(size);
   if (context->CoefficientBuffer == nullptr) return kCodecOutOfMemory;
 
   CodecFree(context->CorrectionBits);
   context->CorrectionBits = nullptr;
   context->CorrectionBitsEnd = nullptr;
-  if (mode == kCoefficientStoreDecoder) {
-    // Scans add to what the store holds. A new mapping reads zero already:
-    // clearing it would touch every page of a store that may not fit the
-    // address space.
-    if (context->CoefficientBuffer->Kind == kMappedBufferHeap) ZeroMappedBuffer(context->CoefficientBuffer, size);
-    return kCodecOk;
-  }
+  if (mode == kCoefficientStoreDecoder) return kCodecOk;
   context->CorrectionBits = static_cast<int32_t*>(CodecAlloc(kCorrectionBitEntries * sizeof(int32_t)));
   if (context->CorrectionBits == nullptr) {
     DestroyMappedBuffer(context->CoefficientBuffer);

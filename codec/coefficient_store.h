@@ -54,6 +54,12 @@ constexpr WCHAR kTempFilePrefix[] = L"TU";
 // 0xFFFFFFFF or more is always a mapping. Without a paging-file mapping the
 // creation fails; no file is made.
 MappedBuffer* CreateMappedBuffer(uint64_t size);
+// A store of `size` bytes that reads zero: a heap block cleared at once up to
+// kLargestClearedHeapStore bytes, a mapping above (a new mapping reads zero
+// without touching its pages; a header can claim far more than its data ever
+// fills). Null as CreateMappedBuffer.
+constexpr uint64_t kLargestClearedHeapStore = 64ull << 20;
+MappedBuffer* CreateZeroedMappedBuffer(uint64_t size);
 // Maps the view that holds offset .. offset + length of a mapping: at most
 // the preferred size unless the window needs more, retried at half the size
 // down to what the window needs. 1, or -1 when nothing can be mapped (no

@@ -232,24 +232,32 @@ TEST(CoefficientStore, TheContextsStoreForEachMode) {
   EXPECT_EQ(heap.BadReleases(), 0u);
 }
 
-// A decoder's store larger than 4 GB lives in a mapping, which reads zero as
-// the platform makes it: no view of the whole is needed to clear it.
-TEST(CoefficientStore, ADecodersMappingReadsZeroWithoutBeingCleared) {
-  TestContext c(kLayout444);
-  c->Height = 11200;
-  c->MCUHeight = 8;
-  c->MCURowCoefficientBytes = 8192 * 3 * 128;  // 4.4 GB in all
-  ViewLog views;
-  ASSERT_EQ(CreateCoefficientBuffer(c.context, kCoefficientStoreDecoder), kCodecOk);
-  MappedBuffer* store = c->CoefficientBuffer;
-  ASSERT_EQ(store->Kind, kMappedBufferMapping);
-  EXPECT_EQ(views.Sizes().size(), 1u) << "the first view alone";
-  uint8_t* at = nullptr;
-  const uint64_t last = store->Size - 3 * 128 * 8192;
-  ASSERT_EQ(GetBufferWindow(store, &at, last, 3 * 128 * 8192, nullptr), kStoreOk);
-  bool zero = true;
-  for (uint64_t i = 0; i < 3 * 128 * 8192; i += 4093) zero = zero && at[i] == 0;
-  EXPECT_TRUE(zero);
+// A decoder's store above the cleared-heap limit lives in a mapping, which
+// reads zero as the platform makes it: neither a heap block of its size nor a
+// view of the whole is needed to clear it (a header of a few bytes can claim
+// gigabytes).
+TEST(CoefficientStore, ALargeDecodersStoreIsAMappingThatReadsZeroUncleared) {
+  constexpr int32_t kRowBytes = 8192 * 3 * 128;
+  for (int32_t height : {11200, 272}) {  // 4.4 GB; 83 MB, above the limit
+    CountingHeap heap;
+    TestContext c(kLayout444);
+    c->Height = height;
+    c->MCUHeight = 8;
+    c->MCURowCoefficientBytes = kRowBytes;
+    ASSERT_GT(static_cast<uint64_t>(height / 8) * kRowBytes, kLargestClearedHeapStore);
+    ViewLog views;
+    ASSERT_EQ(CreateCoefficientBuffer(c.context, kCoefficientStoreDecoder), kCodecOk) << height;
+    MappedBuffer* store = c->CoefficientBuffer;
+    ASSERT_EQ(store->Kind, kMappedBufferMapping) << height;
+    EXPECT_LT(heap.PeakBytes(), kLargestClearedHeapStore) << height;
+    EXPECT_EQ(views.Sizes().size(), 1u) << "the first view alone";
+    uint8_t* at = nullptr;
+    const uint64_t last = store->Size - kRowBytes;
+    ASSERT_EQ(GetBufferWindow(store, &at, last, kRowBytes, nullptr), kStoreOk);
+    bool zero = true;
+    for (uint64_t i = 0; i < kRowBytes; i += 4093) zero = zero && at[i] == 0;
+    EXPECT_TRUE(zero) << height;
+  }
 }
 
 TEST(CoefficientStore, MemDupCopies) {

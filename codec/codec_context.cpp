@@ -209,6 +209,9 @@ void FreeTableSlots(CodecContext* context) {
     }
     set.SourceCount = 0;
   }
+  for (auto& perClass : context->DecoderValueTables) {
+    for (int32_t*& table : perClass) FreeAndClear(table);
+  }
 }
 
 CodecStatus FreeBandAndTableSlots(CodecContext* context) {

@@ -374,6 +374,10 @@ struct CodecContext {
   QuantTable ContainerQuantTables[3];
   uint64_t TransformedStart;
   uint64_t TransformedLength;
+
+  // 41. The decoder's value tables of the DC and AC slots (TableSlots[1]
+  // and [2]), one heap block each; freed with the table slots.
+  int32_t* DecoderValueTables[2][kMaxComponents];
 };
 
 static_assert(offsetof(CodecContext, VSampling) == offsetof(CodecContext, HSampling) + 16,
@@ -391,7 +395,7 @@ CodecStatus FreeCodecContext(CodecContext* context);
 // Frees the block that holds the record.
 void FreeRawBlock(CodecContext* context);
 // Frees the sources and derived tables of every TableSlotSet, each block once,
-// and nulls every entry; SourceCount becomes 0.
+// and the decoder's value tables, and nulls every entry; SourceCount becomes 0.
 void FreeTableSlots(CodecContext* context);
 // Frees BandSizes and BandOffsets (BandIndex 0) and the table slots.
 CodecStatus FreeBandAndTableSlots(CodecContext* context);

@@ -72,23 +72,38 @@ inline CodecStatus TakeValue(CodecContext* context, Bits& bits, int32_t length, 
   return kCodecOk;
 }
 
-template <class Bits>
+// With value tables (Values), a code whose value bits lie within the
+// table's bits is taken in one step; any other
+// code, and a run that would pass position 63, goes the long way, which
+// gives the same coefficients and reader for those codes.
+template <bool Values, class Bits>
 CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predictor,
-                        const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac, Bits bits) {
+                        const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac,
+                        const HuffmanValueTable* dcValues, const HuffmanValueTable* acValues, Bits bits) {
   CodecStatus status = bits.BeforeCode(context);
   if (status != kCodecOk) return status;
-  const int32_t dcEntry = LookupDC(dc, bits.Top());
-  if (dcEntry & kHuffmanDecodeNoCode) return kCodecBadHuffmanCode;
-  const int32_t dcLength = dcEntry >> 8;
-  const int32_t category = dcEntry & 0xFF;
-  if (category > kMaxCategory) return kCodecBadHuffmanCode;
   int32_t difference = 0;
-  if (category > 0) {
-    status = TakeValue(context, bits, dcLength, category, &difference);
-  } else {
-    bits.Take(dcLength);
+  int32_t dcShort = 0;
+  if constexpr (Values) {
+    dcShort = dcValues[bits.Top() >> (32 - kValueLookupBits)];
+    if (ValueEntryLength(dcShort) > bits.Valid()) dcShort = 0;
   }
-  if (status != kCodecOk) return status;
+  if (dcShort != 0) {
+    bits.Take(ValueEntryLength(dcShort));
+    difference = ValueEntryValue(dcShort);
+  } else {
+    const int32_t dcEntry = LookupDC(dc, bits.Top());
+    if (dcEntry & kHuffmanDecodeNoCode) return kCodecBadHuffmanCode;
+    const int32_t dcLength = dcEntry >> 8;
+    const int32_t category = dcEntry & 0xFF;
+    if (category > kMaxCategory) return kCodecBadHuffmanCode;
+    if (category > 0) {
+      status = TakeValue(context, bits, dcLength, category, &difference);
+    } else {
+      bits.Take(dcLength);
+    }
+    if (status != kCodecOk) return status;
+  }
   *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) +
                                     static_cast<uint32_t>(difference));
   block[0] = static_cast<int16_t>(static_cast<uint16_t>(*predictor));
@@ -98,6 +113,26 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
   for (int32_t k = 1; k < 64;) {
     status = bits.BeforeCode(context);
     if (status != kCodecOk) return status;
+    if constexpr (Values) {
+      const int32_t entry = acValues[bits.Top() >> (32 - kValueLookupBits)];
+      const int32_t length = ValueEntryLength(entry);
+      const int32_t run = ValueEntryRun(entry);
+      // No test of the valid bits: before an AC code at least 25 are valid
+      // unless the data has stopped, and then both ways read the same zeros.
+      if (length != 0 && k + run <= 63) {
+        bits.Take(length);
+        if (entry & kValueEndOfBlock) {
+          status = bits.AfterCode(context);
+          if (status != kCodecOk) return status;
+          break;
+        }
+        k += run;
+        block[k++] = static_cast<int16_t>(ValueEntryValue(entry));
+        status = bits.AfterCode(context);
+        if (status != kCodecOk) return status;
+        continue;
+      }
+    }
     const int32_t entry = LookupAC(ac, bits.Top());
     const int32_t length = entry >> 8;
     const int32_t rs = entry & 0xFF;
@@ -130,15 +165,17 @@ CodecStatus DecodeBlock(CodecContext* context, int16_t* block, int32_t* predicto
 
 CodecStatus DecodeBlockChecked(CodecContext* context, int16_t* block, int32_t* predictor,
                                const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
-  return DecodeBlock(context, block, predictor, dc, ac, GuardedBits{context->Reader});
+  return DecodeBlock<false>(context, block, predictor, dc, ac, nullptr, nullptr, GuardedBits{context->Reader});
 }
 
 CodecStatus DecodeBlockFast(CodecContext* context, int16_t* block, int32_t* predictor,
-                            const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
+                            const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac,
+                            const HuffmanValueTable* dcValues, const HuffmanValueTable* acValues) {
 #if UINTPTR_MAX > 0xFFFFFFFFu
-  return DecodeBlock(context, block, predictor, dc, ac, WideBits{Widen(context->Reader)});
+  return DecodeBlock<true>(context, block, predictor, dc, ac, dcValues, acValues, WideBits{Widen(context->Reader)});
 #else
-  return DecodeBlock(context, block, predictor, dc, ac, NarrowBits<RefillFast>{context->Reader});
+  return DecodeBlock<true>(context, block, predictor, dc, ac, dcValues, acValues,
+                           NarrowBits<RefillFast>{context->Reader});
 #endif
 }
 
@@ -146,5 +183,5 @@ CodecStatus DecodeBlock12(CodecContext* context, int16_t* block, int32_t* predic
                           const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac) {
   // The refill between code and value bits that 12-bit codes need is the
   // rule of both decoders here, so the guarded decoder serves.
-  return DecodeBlock(context, block, predictor, dc, ac, GuardedBits{context->Reader});
+  return DecodeBlock<false>(context, block, predictor, dc, ac, nullptr, nullptr, GuardedBits{context->Reader});
 }

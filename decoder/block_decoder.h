@@ -21,6 +21,7 @@
 
 #include "codec/codec_context.h"
 #include "codec/kernels/huffman_tables.h"
+#include "decoder/decoder_tables.h"
 
 // Zeroes a coefficient block for the next decode in 8-byte pieces, which
 // compilers keep as a few wide stores rather than a string instruction whose
@@ -36,11 +37,13 @@ inline void ClearCoefficientBlock(int16_t* block) {
 // 8-bit precision, refills that test the window end and fetch windows.
 CodecStatus DecodeBlockChecked(CodecContext* context, int16_t* block, int32_t* predictor,
                                const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac);
-// The same with the fast refill, for blocks that start with at least
-// kFastDecodeWindowBytes in the window: it gives the coefficients and reader
-// state of DecodeBlockChecked, and it never reads at or past windowEnd.
+// The same with the fast refill and the value tables of dc and ac (both
+// required), for blocks that start with at least kFastDecodeWindowBytes in
+// the window: it gives the coefficients and reader state of
+// DecodeBlockChecked, and it never reads at or past windowEnd.
 CodecStatus DecodeBlockFast(CodecContext* context, int16_t* block, int32_t* predictor,
-                            const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac);
+                            const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac,
+                            const HuffmanValueTable* dcValues, const HuffmanValueTable* acValues);
 // 12-bit precision (DC categories up to 15, AC magnitudes up to 14).
 CodecStatus DecodeBlock12(CodecContext* context, int16_t* block, int32_t* predictor,
                           const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac);

@@ -135,11 +135,6 @@ CodecStatus RestartFailure(CodecContext* context, CodecStatus status, int32_t re
   return kCodecRestartOutOfSequence;
 }
 
-const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
-  const TableSlotSet& set = context->TableSlots[tableClass];
-  return set.Derived[2 * set.ComponentSlot[component] + 1];
-}
-
 bool MCUIsWritten(const CodecContext* context, const int32_t rect[4], int32_t m) {
   const int32_t mcuLeft = m * context->MCUWidth;
   return Max(rect[kRectLeft], mcuLeft) < Min(rect[kRectRight], mcuLeft + context->MCUWidth) &&
@@ -487,14 +482,17 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
       const int32_t component = c->ScanComponentIndex[k];
       const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
       const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
+      const HuffmanValueTable* dcValues = DerivedValueTableOf(c, kTableClassDC, component);
+      const HuffmanValueTable* acValues = DerivedValueTableOf(c, kTableClassAC, component);
+      const bool valueTables = dcValues != nullptr && acValues != nullptr;
       const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
         ClearCoefficientBlock(coefficients);
         if (twelveBit) {
           status = DecodeBlock12(c, coefficients, predictor, dc, ac);
-        } else if (c->Reader.windowEnd - c->Reader.readPointer >= kFastDecodeWindowBytes) {
-          status = DecodeBlockFast(c, coefficients, predictor, dc, ac);
+        } else if (valueTables && c->Reader.windowEnd - c->Reader.readPointer >= kFastDecodeWindowBytes) {
+          status = DecodeBlockFast(c, coefficients, predictor, dc, ac, dcValues, acValues);
         } else {
           status = DecodeBlockChecked(c, coefficients, predictor, dc, ac);
         }

@@ -14,6 +14,7 @@
 #include "codec/codec_context.h"
 #include "codec/encoder_driver.h"  // kRectLeft .. kRectBottom
 #include "codec/kernels/quant_tables.h"
+#include "decoder/decoder_tables.h"
 #include "decoder/kernels/from_blocks_common.h"
 
 // CodecState values of the decoder.
@@ -53,7 +54,9 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
 // the conversion of the MCU in BlockArea into rows (index 0 = rect top, each
 // at the rect's left pixel), straight or through the MCU buffer when rect
 // cuts it, after the widening or narrowing of the block format mode.
-const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component);
+inline const void* DerivedDecodeTable(const CodecContext* context, int32_t tableClass, int32_t component) {
+  return DerivedOf(context, tableClass, component);
+}
 bool MCUIsWritten(const CodecContext* context, const int32_t rect[4], int32_t m);
 void InverseTransformBlock(const CodecContext* context, const int16_t* coefficients, uint8_t* out,
                            const DerivedQuantTableDecoder* quant);

@@ -163,16 +163,24 @@ CodecStatus CIDCTAndConvertTask::Reset(const ChunkTaskValues& taskValues) {
     if (resized == nullptr) return kCodecOutOfMemory;
     CodecFree(coefficients);
     coefficients = resized;
-  } else {
-    std::memset(coefficients, 0, static_cast<size_t>(oldBytes));
+  } else if (dirtyBytes > 0) {
+    std::memset(coefficients, 0, static_cast<size_t>(dirtyBytes < oldBytes ? dirtyBytes : oldBytes));
   }
+  dirtyBytes = 0;
   values = taskValues;
   return kCodecOk;
 }
 
 CodecStatus CIDCTAndConvertTask::Execute(CodecContext* context) {
-  return IDCTAndConvertRows(context, values.yOrigin, values.xOrigin, values.rect, values.rows, values.firstMCU,
-                            values.endMCU, coefficients);
+  const CodecStatus status = IDCTAndConvertRows(context, values.yOrigin, values.xOrigin, values.rect, values.rows,
+                                                values.firstMCU, values.endMCU, coefficients);
+  const int64_t cleared = static_cast<int64_t>(values.endMCU - values.firstMCU) * context->MCUCoefficients *
+                          static_cast<int64_t>(sizeof(int16_t));
+  if (dirtyBytes > cleared) {
+    std::memset(reinterpret_cast<uint8_t*>(coefficients) + cleared, 0, static_cast<size_t>(dirtyBytes - cleared));
+  }
+  dirtyBytes = 0;
+  return status;
 }
 
 CTaskFreeList::CTaskFreeList() { InitializeCriticalSection(&lock_); }
@@ -502,12 +510,15 @@ CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* b
       const int32_t component = c->ScanComponentIndex[k];
       const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
       const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
+      const HuffmanValueTable* dcValues = DerivedValueTableOf(c, kTableClassDC, component);
+      const HuffmanValueTable* acValues = DerivedValueTableOf(c, kTableClassAC, component);
+      const bool valueTables = dcValues != nullptr && acValues != nullptr;
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, block += 64) {
         if (twelveBit) {
           status = DecodeBlock12(c, block, predictor, dc, ac);
-        } else if (r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {
-          status = DecodeBlockFast(c, block, predictor, dc, ac);
+        } else if (valueTables && r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {
+          status = DecodeBlockFast(c, block, predictor, dc, ac, dcValues, acValues);
         } else {
           status = DecodeBlockChecked(c, block, predictor, dc, ac);
         }
@@ -552,6 +563,10 @@ CodecStatus QueueIDCTAndConvertTask(CodecContext* context, int32_t yOrigin, int3
     }
     const CodecStatus status = DecodeChunkMCUs(c, &position, task->coefficients, true, &split);
     task->values.endMCU = position;
+    // The MCU at position may be part decoded after a failure.
+    const int64_t touched = static_cast<int64_t>(position - task->values.firstMCU + 1) * c->MCUCoefficients *
+                            static_cast<int64_t>(sizeof(int16_t));
+    task->dirtyBytes = static_cast<int32_t>(touched < values.bufferBytes ? touched : values.bufferBytes);
     // The MCUs decoded before a failure are written, as the serial decoder writes them.
     if (position > task->values.firstMCU) {
       c->DecoderPool->AddTask(task);
@@ -569,7 +584,7 @@ CodecStatus DecodeMCURowsToTask(CodecContext* context, int32_t* position, int16_
 }
 
 CodecStatus IDCTAndConvertRows(CodecContext* context, int32_t yOrigin, int32_t xOrigin, const int32_t rect[4],
-                               uint8_t* const* rows, int32_t first, int32_t end, const int16_t* buffer) {
+                               uint8_t* const* rows, int32_t first, int32_t end, int16_t* buffer) {
   const CodecContext* c = context;
   const int32_t mode = BlockFormatMode(c);
   FromBlocksConverter converter = nullptr;
@@ -582,18 +597,25 @@ CodecStatus IDCTAndConvertRows(CodecContext* context, int32_t yOrigin, int32_t x
     uint8_t* workRows[kWorkRows];
     for (int32_t i = 0; i < kWorkRows; ++i) workRows[i] = work[i];
     for (int32_t i = first; i < end; ++i) {
-      if (!MCUIsWritten(c, rect, i)) continue;
-      const int16_t* coefficients = buffer + static_cast<ptrdiff_t>(i - first) * c->MCUCoefficients;
+      int16_t* coefficients = buffer + static_cast<ptrdiff_t>(i - first) * c->MCUCoefficients;
+      if (!MCUIsWritten(c, rect, i)) {
+        std::memset(coefficients, 0, sizeof(int16_t) * static_cast<size_t>(c->MCUCoefficients));
+        continue;
+      }
       uint8_t* out = blocks;
       for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
         const int32_t component = c->ScanComponentIndex[k];
         const auto* quant =
             static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
-        for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes, coefficients += 64)
+        for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes, coefficients += 64) {
           InverseTransformBlock(c, coefficients, out, quant);
+          ClearCoefficientBlock(coefficients);
+        }
       }
       WriteMCUSamples(c, converter, mode, rect, rows, i, blocks, workRows);
     }
+  } else if (end > first) {
+    std::memset(buffer, 0, sizeof(int16_t) * static_cast<size_t>(end - first) * static_cast<size_t>(c->MCUCoefficients));
   }
   if (c->DecoderRegionList != nullptr) AddDecodedRegion(c->DecoderRegionList, yOrigin, xOrigin, rect);
   return kCodecOk;

@@ -136,10 +136,16 @@ class CIDCTAndConvertTask : public CTask {
   // Refills a recycled task: a buffer of another size is reallocated (-1 on
   // failure, the old one kept), and the buffer is zeroed. 0 on success.
   CodecStatus Reset(const ChunkTaskValues& values);
+  // Converts the MCUs and zeroes the buffer again, on the worker: the
+  // caller, whose Huffman decoding bounds the pool, then finds it clean.
   CodecStatus Execute(CodecContext* context) override;
 
   ChunkTaskValues values;
   int16_t* coefficients = nullptr;
+  // Bytes at the buffer's start that may hold coefficients, set by the
+  // decoding thread (the MCUs decoded, and one that failed part way); a
+  // recycled task that never ran is cleared by Reset.
+  int32_t dirtyBytes = 0;
 };
 
 class CTaskFreeList {
@@ -251,6 +257,7 @@ CodecStatus QueueIDCTAndConvertTask(CodecContext* context, int32_t yOrigin, int3
 // *position is the position reached, also on failure.
 CodecStatus DecodeMCURowsToTask(CodecContext* context, int32_t* position, int16_t* buffer);
 // The inverse DCT and conversion of MCUs first .. end - 1; writes no field of
-// the context. Always 0.
+// the context, and leaves those MCUs of the buffer zeroed (each block once it
+// is transformed, while it is in the cache). Always 0.
 CodecStatus IDCTAndConvertRows(CodecContext* context, int32_t yOrigin, int32_t xOrigin, const int32_t rect[4],
-                               uint8_t* const* rows, int32_t first, int32_t end, const int16_t* buffer);
+                               uint8_t* const* rows, int32_t first, int32_t end, int16_t* buffer);

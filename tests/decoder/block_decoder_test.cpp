@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <random>
 #include <vector>
@@ -131,6 +132,8 @@ class ReaderAt {
       : context_(data, chunk) {
     EXPECT_EQ(BuildHuffmanDecodeTable(dcSpec, kDCLookaheadBits, &dc_, nullptr), kCodecOk);
     EXPECT_EQ(BuildHuffmanDecodeTable(acSpec, kACLookaheadBits, &ac_, nullptr), kCodecOk);
+    if (dc_ != nullptr) BuildHuffmanValueTable(dc_, true, dcValues_.data());
+    if (ac_ != nullptr) BuildHuffmanValueTable(ac_, false, acValues_.data());
     EXPECT_EQ(RefillInputWindow(context_.context()), kCodecOk);
     EXPECT_EQ(ResumeBitReader(context_.context()), kCodecOk);
   }
@@ -144,7 +147,9 @@ class ReaderAt {
 
   CodecStatus Decode(Decoder decoder, int16_t* block) {
     CodecContext* c = context_.context();
-    if (decoder == Decoder::Fast) return DecodeBlockFast(c, block, &predictor, dc_, ac_);
+    if (decoder == Decoder::Fast) {
+      return DecodeBlockFast(c, block, &predictor, dc_, ac_, dcValues_.data(), acValues_.data());
+    }
     return DecodeBlockChecked(c, block, &predictor, dc_, ac_);
   }
   int32_t predictor = 0;
@@ -153,6 +158,8 @@ class ReaderAt {
   DecoderContext context_;
   HuffmanDecodeTable* dc_ = nullptr;
   HuffmanDecodeTable* ac_ = nullptr;
+  std::array<HuffmanValueTable, kValueTableEntries> dcValues_{};
+  std::array<HuffmanValueTable, kValueTableEntries> acValues_{};
 };
 
 // The reader fields, with the pointers as offsets into their window.
@@ -186,6 +193,53 @@ HuffmanTableSpec AllOnesTable(uint8_t symbol) {
   return t;
 }
 
+// Tables with codes of every length from 2 to 16 bits, so that value bits end
+// before, at and after the value tables' width and codes run past the
+// lookahead; AC sizes 1 to 15 with every run, zero runs of 16 (0xF0 and the
+// run 3 without a value, 0x30), DC categories 0 to 15 at short and long
+// codes and 16, which is refused. Only the 16-bit code of all ones is free.
+HuffmanTableSpec EveryLengthAC() {
+  HuffmanTableSpec t{};
+  const uint8_t counts[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 31};
+  std::copy(counts, counts + 16, t.Counts);
+  int n = 0;
+  t.Symbols[n++] = 0x00;
+  for (int i = 0; n < 136; ++i) {
+    if (n == 5) t.Symbols[n++] = 0xF0;
+    if (n == 20) t.Symbols[n++] = 0x30;
+    // (7i mod 16, i mod 15) differ for every i below 240.
+    t.Symbols[n++] = static_cast<uint8_t>((((7 * i) % 16) << 4) | (1 + i % 15));
+  }
+  return t;
+}
+DCHuffmanTableSpec EveryLengthDC() {
+  DCHuffmanTableSpec t{};
+  const uint8_t counts[16] = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  std::copy(counts, counts + 16, t.Counts);
+  const uint8_t symbols[17] = {11, 15, 0, 13, 12, 14, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16};
+  std::copy(symbols, symbols + 17, t.Symbols);
+  return t;
+}
+
+// Random entropy data: stuffed 0xFF bytes (some as 0xFF 0xFF 0x00) all
+// through it and in its last bytes, then EOI.
+Bytes RandomEntropyData(uint32_t seed, size_t size) {
+  std::mt19937 rng(seed);
+  Bytes data;
+  while (data.size() < size) {
+    const uint32_t r = rng();
+    if (r % 11 == 0) {
+      data.insert(data.end(), {0xFF, 0x00});
+    } else if (r % 97 == 0) {
+      data.insert(data.end(), {0xFF, 0xFF, 0x00});
+    } else {
+      data.push_back(static_cast<uint8_t>(r >> 8 == 0xFF ? 0xFE : (r >> 8) & 0xFF));
+    }
+  }
+  data.insert(data.end(), {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xD9});
+  return data;
+}
+
 // With the window holding 640 or 639 bytes, or a block longer than 640
 // bytes, the fast and the checked decoder give the same blocks and the same
 // reader after every block, and the fast one reads nothing outside its
@@ -215,6 +269,10 @@ TEST(BlockDecoder, FastAndCheckedAgree) {
     shortBlocks.push_back(b);
   }
   const Bytes shortCoded = EncodeBlocks(shortBlocks, Spec(AnnexKLuminanceDC), Spec(AnnexKLuminanceAC));
+  const HuffmanTableSpec everyAC = EveryLengthAC();
+  const DCHuffmanTableSpec everyDC = EveryLengthDC();
+  std::vector<Bytes> randomData;
+  for (uint32_t seed = 1; seed <= 24; ++seed) randomData.push_back(RandomEntropyData(seed, 200 + 97 * seed));
 
   struct Case {
     const char* name;
@@ -230,8 +288,15 @@ TEST(BlockDecoder, FastAndCheckedAgree) {
       {"short blocks, 0xFF bytes near their ends", &shortCoded, 0, Spec(AnnexKLuminanceDC),
        Spec(AnnexKLuminanceAC)},
   };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.name);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (size_t i = 0; i < randomData.size(); ++i) {
+    const int32_t chunks[] = {0, 640, 639, 700, 1};
+    all.push_back({"random data, codes of every length", &randomData[i], chunks[i % 5], everyDC.Counts,
+                   everyAC.Counts});
+  }
+  for (const Case& t : all) {
+    SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(t.data->size()) + " bytes in windows of " +
+                 std::to_string(t.chunk));
     ReaderAt fast(*t.data, t.chunk, t.dc, t.ac);
     ReaderAt checked(*t.data, t.chunk, t.dc, t.ac);
     for (int n = 0; n < 1000 && !(checked->Reader.endOfData == 1 && checked->Reader.validBits < 0); ++n) {
@@ -242,6 +307,7 @@ TEST(BlockDecoder, FastAndCheckedAgree) {
       ASSERT_EQ(a, b) << "block " << n;
       ASSERT_EQ(FieldsOf(fast->Reader), FieldsOf(checked->Reader)) << "block " << n;
       ASSERT_EQ(fast.decoder().source().requests().size(), checked.decoder().source().requests().size());
+      if (sa != kCodecOk) break;  // both stand on the same bad code
       if (t.data == &coded && static_cast<size_t>(n) < blocks.size()) {
         EXPECT_EQ(a, Narrow(blocks[static_cast<size_t>(n)])) << "block " << n;
       }

@@ -302,7 +302,8 @@ inline CodecStatus DecodeOneBlock(CodecContext* c, Decoder decoder, int16_t* blo
   if (c->Precision == 12) return DecodeBlock12(c, block, predictor, dc, ac);
   if (decoder == Decoder::Fast ||
       (decoder == Decoder::Choose && r.windowEnd - r.readPointer >= kFastDecodeWindowBytes)) {
-    return DecodeBlockFast(c, block, predictor, dc, ac);
+    return DecodeBlockFast(c, block, predictor, dc, ac, DerivedValueTableOf(c, kTableClassDC, component),
+                           DerivedValueTableOf(c, kTableClassAC, component));
   }
   return DecodeBlockChecked(c, block, predictor, dc, ac);
 }

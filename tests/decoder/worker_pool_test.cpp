@@ -437,7 +437,9 @@ TEST(WorkerPool, RecycledTaskIsZeroedAndResizedToExactlyTheNewSize) {
   ASSERT_NE(task, nullptr);
   ASSERT_NE(task->coefficients, nullptr);
   const size_t live = heap.LiveBytes();
+  // As the decoding thread leaves a task that never ran: it says how much it wrote.
   std::memset(task->coefficients, 0x7F, 256);
+  task->dirtyBytes = 256;
   int16_t* const same = task->coefficients;
   list.Release(task);
   task = list.Acquire(values);

@@ -21,6 +21,7 @@
 
 #include "codec/codec_context.h"
 #include "codec/kernels/huffman_tables.h"
+#include "decoder/bit_reader.h"
 #include "decoder/decoder_tables.h"
 
 // Zeroes a coefficient block for the next decode in 8-byte pieces, which
@@ -47,3 +48,33 @@ CodecStatus DecodeBlockFast(CodecContext* context, int16_t* block, int32_t* pred
 // 12-bit precision (DC categories up to 15, AC magnitudes up to 14).
 CodecStatus DecodeBlock12(CodecContext* context, int16_t* block, int32_t* predictor,
                           const HuffmanDecodeTable* dc, const HuffmanDecodeTable* ac);
+
+// The Huffman tables of one component of a sequential scan.
+struct SequentialBlockTables {
+  const HuffmanDecodeTable* dc;
+  const HuffmanDecodeTable* ac;
+  const HuffmanValueTable* dcValues;  // null: no value tables, the checked decoder
+  const HuffmanValueTable* acValues;
+};
+
+inline SequentialBlockTables SequentialBlockTablesOf(const CodecContext* context, int32_t component) {
+  SequentialBlockTables t;
+  t.dc = static_cast<const HuffmanDecodeTable*>(DerivedOf(context, kTableClassDC, component));
+  t.ac = static_cast<const HuffmanDecodeTable*>(DerivedOf(context, kTableClassAC, component));
+  t.dcValues = DerivedValueTableOf(context, kTableClassDC, component);
+  t.acValues = DerivedValueTableOf(context, kTableClassAC, component);
+  if (t.dcValues == nullptr || t.acValues == nullptr) t.dcValues = t.acValues = nullptr;
+  return t;
+}
+
+// One block of a sequential scan by the decoder its precision calls for: at 8
+// bits the fast one while the window holds enough bytes ahead, else the
+// checked one.
+inline CodecStatus DecodeSequentialBlock(CodecContext* context, int16_t* block, int32_t* predictor,
+                                         const SequentialBlockTables& t, bool twelveBit) {
+  if (twelveBit) return DecodeBlock12(context, block, predictor, t.dc, t.ac);
+  const BitReader& r = context->Reader;
+  if (t.dcValues != nullptr && r.windowEnd - r.readPointer >= kFastDecodeWindowBytes)
+    return DecodeBlockFast(context, block, predictor, t.dc, t.ac, t.dcValues, t.acValues);
+  return DecodeBlockChecked(context, block, predictor, t.dc, t.ac);
+}

@@ -480,22 +480,12 @@ CodecStatus DecodeMCURowBaseline(CodecContext* context, const int32_t rect[4], u
     uint8_t* out = c->BlockArea;
     for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
       const int32_t component = c->ScanComponentIndex[k];
-      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
-      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
-      const HuffmanValueTable* dcValues = DerivedValueTableOf(c, kTableClassDC, component);
-      const HuffmanValueTable* acValues = DerivedValueTableOf(c, kTableClassAC, component);
-      const bool valueTables = dcValues != nullptr && acValues != nullptr;
+      const SequentialBlockTables tables = SequentialBlockTablesOf(c, component);
       const auto* quant = static_cast<const DerivedQuantTableDecoder*>(DerivedDecodeTable(c, kTableClassQuant, component));
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, out += blockBytes) {
         ClearCoefficientBlock(coefficients);
-        if (twelveBit) {
-          status = DecodeBlock12(c, coefficients, predictor, dc, ac);
-        } else if (valueTables && c->Reader.windowEnd - c->Reader.readPointer >= kFastDecodeWindowBytes) {
-          status = DecodeBlockFast(c, coefficients, predictor, dc, ac, dcValues, acValues);
-        } else {
-          status = DecodeBlockChecked(c, coefficients, predictor, dc, ac);
-        }
+        status = DecodeSequentialBlock(c, coefficients, predictor, tables, twelveBit);
         if (status != kCodecOk) return RestartFailure(c, status, m, true);
         if (twelveBit || written) InverseTransformBlock(c, coefficients, out, quant);
       }

@@ -508,20 +508,10 @@ CodecStatus DecodeChunkMCUs(CodecContext* context, int32_t* position, int16_t* b
     int16_t* block = buffer;
     for (int32_t k = 0; k < c->ScanComponentCount; ++k) {
       const int32_t component = c->ScanComponentIndex[k];
-      const auto* dc = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassDC, component));
-      const auto* ac = static_cast<const HuffmanDecodeTable*>(DerivedDecodeTable(c, kTableClassAC, component));
-      const HuffmanValueTable* dcValues = DerivedValueTableOf(c, kTableClassDC, component);
-      const HuffmanValueTable* acValues = DerivedValueTableOf(c, kTableClassAC, component);
-      const bool valueTables = dcValues != nullptr && acValues != nullptr;
+      const SequentialBlockTables tables = SequentialBlockTablesOf(c, component);
       int32_t* predictor = &c->DCPredictors[component];
       for (int32_t b = 0; b < c->BlocksPerMCU[component]; ++b, block += 64) {
-        if (twelveBit) {
-          status = DecodeBlock12(c, block, predictor, dc, ac);
-        } else if (valueTables && r.windowEnd - r.readPointer >= kFastDecodeWindowBytes) {
-          status = DecodeBlockFast(c, block, predictor, dc, ac, dcValues, acValues);
-        } else {
-          status = DecodeBlockChecked(c, block, predictor, dc, ac);
-        }
+        status = DecodeSequentialBlock(c, block, predictor, tables, twelveBit);
         if (status != kCodecOk) {
           *position = m;
           return RestartFailure(c, status, m, true);

@@ -38,6 +38,21 @@ using testframes::Input;
 
 constexpr auto Photo = testframes::AstronautTiled;
 
+// The driver's rows of a started 32 x 48 gray image into pixels, call by
+// call until the image ends or a call fails; the last status.
+CodecStatus DecodeGray32x48(CodecContext* context, std::vector<uint8_t>* pixels) {
+  std::vector<uint8_t*> rows(48);
+  for (int y = 0; y < 48; ++y) rows[y] = &(*pixels)[static_cast<size_t>(y) * 32];
+  CodecStatus status = kCodecOk;
+  for (int calls = 0; calls < 100 && status == kCodecOk; ++calls) {
+    int32_t rect[4] = {};
+    status = DecompressRows(context, rows.data(), rect);
+    if (status == kCodecOk && rect[kRectLeft] >= rect[kRectRight]) break;
+  }
+  return status;
+}
+
+
 // A vertical ramp: every row differs from its neighbours, so a row put in
 // the wrong place shows.
 Image Ramp(int w, int h) {
@@ -244,15 +259,7 @@ TEST(DecompressEntry, DriverRefusesARegionInsideAByteAndBandsWithoutTables) {
     EXPECT_EQ(StartDecompress(context), c.start) << c.name;
     if (c.start == kCodecOk) {
       std::vector<uint8_t> pixels(32 * 48, 0);
-      std::vector<uint8_t*> rows(48);
-      for (int y = 0; y < 48; ++y) rows[y] = &pixels[static_cast<size_t>(y) * 32];
-      CodecStatus status = kCodecOk;
-      for (int calls = 0; calls < 100 && status == kCodecOk; ++calls) {
-        int32_t rect[4] = {};
-        status = DecompressRows(context, rows.data(), rect);
-        if (status == kCodecOk && rect[kRectLeft] >= rect[kRectRight]) break;
-      }
-      EXPECT_EQ(status, c.rows) << c.name;
+      EXPECT_EQ(DecodeGray32x48(context, &pixels), c.rows) << c.name;
     }
     FreeCodecContext(context);
     FreeRawBlock(context);
@@ -277,15 +284,7 @@ TEST(DecompressEntry, DriverEndsTheDataWhereTheReaderCanTakeNoMoreBits) {
   r.freeBits = 33;
   r.markerSeen = 0;
   std::vector<uint8_t> pixels(32 * 48, 0x5A);
-  std::vector<uint8_t*> rows(48);
-  for (int y = 0; y < 48; ++y) rows[y] = &pixels[static_cast<size_t>(y) * 32];
-  CodecStatus status = kCodecOk;
-  for (int calls = 0; calls < 100 && status == kCodecOk; ++calls) {
-    int32_t rect[4] = {};
-    status = DecompressRows(context, rows.data(), rect);
-    if (status == kCodecOk && rect[kRectLeft] >= rect[kRectRight]) break;
-  }
-  EXPECT_EQ(status, kCodecOk);
+  EXPECT_EQ(DecodeGray32x48(context, &pixels), kCodecOk);
   EXPECT_EQ(context->DataEnded, 1);
   for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0x5A) << "byte " << i << " decoded from no data";
   FreeCodecContext(context);
